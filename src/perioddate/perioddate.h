@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rxsplit {
+
+/// Reads a report's period cell, unchanged, as a calendar date (year 0 to
+/// 9999). Returns nullopt for every text that is not one of the accepted
+/// forms; a time of day, zone or offset in the text never moves the date,
+/// except that epoch counts (10, 13, 16 or 19 digits) give the date of that
+/// instant in the local time zone.
+std::optional<std::chrono::year_month_day> parsePeriodDate(std::string_view text);
+
+/// "yyyy-mm-dd", always ten characters (year 0 gives "0000-...").
+std::string periodDateText(std::chrono::year_month_day date);
+
+/// 1 for 1 January up to 366 for 31 December of a leap year.
+int dayOfYear(std::chrono::year_month_day date);
+
+}  // namespace rxsplit
