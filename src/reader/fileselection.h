@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error.h"
+#include "prompt/console.h"
 
 namespace rxsplit {
 
@@ -22,5 +23,22 @@ Error RetrieveFiles(std::vector<std::string>* items);
 /// unchanged: "" when the operator declines, "^C" on Ctrl-C, "^D" on Ctrl-D
 /// or when the terminal's input ends; "No file selected" for an empty list.
 Error SelectFile(const std::vector<std::string>& files, std::string* selected);
+
+/// SelectFile with the prompts run on `console` rather than the terminal.
+Error SelectFile(const std::vector<std::string>& files, Console* console, std::string* selected);
+
+/// Asks on `console` whether to process `file`, the single candidate, in
+/// the confirmation prompt with the question "One file found, Would you
+/// like to process this file?  FILE" and no default answer.
+/// `*confirmed` becomes true on a yes. Otherwise it becomes false and the
+/// prompt's error is returned unchanged: "" when declined, "^C", "^D".
+Error confirmFile(const std::string& file, Console* console, bool* confirmed);
+
+/// Offers `files` on `console` in the selection list labelled "Please
+/// choose your file", five rows, the cursor on the first name. On a choice
+/// `*selected` is the chosen name; otherwise it is left empty and the
+/// list's error ("^C" or "^D") is returned unchanged.
+Error selectFileFromList(const std::vector<std::string>& files, Console* console,
+                         std::string* selected);
 
 }  // namespace rxsplit

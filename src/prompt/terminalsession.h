@@ -1,0 +1,52 @@
+#pragma once
+
+namespace rxsplit {
+
+/// Raw mode on a terminal for the lifetime of the object; at most one
+/// session is active at a time (a second one while the first lives does
+/// nothing).
+///
+/// The terminal's mode is saved, then set to raw: no echo, no line
+/// buffering, keys do not raise signals (Ctrl-C arrives as byte 3), no
+/// output processing (a line feed does not return the carriage), and a read
+/// returns as soon as one byte is there. While the session lives, SIGINT,
+/// SIGTERM, SIGHUP and SIGQUIT from outside first call `restoreTerminal`
+/// and then take their default action, so the process still ends with the
+/// status conventional for the signal; signals the process ignored stay
+/// ignored. SIGPIPE is ignored meanwhile, so output that has gone away
+/// cannot end the process with the terminal left raw. `restoreTerminal`
+/// also runs at exit.
+class TerminalSession {
+ public:
+  /// Starts the session on input `inFd`; the cursor is shown again on
+  /// `outFd` when it ends. When `inFd` is no terminal, or its mode cannot be
+  /// read or set, nothing is changed and `raw()` is false; the signals are
+  /// still covered, since the prompt may have hidden the cursor.
+  TerminalSession(int inFd, int outFd);
+
+  /// Ends the session: `restoreTerminal`, then the signal actions found at
+  /// the start. A signal arriving meanwhile waits until the terminal is
+  /// restored.
+  ~TerminalSession();
+
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  /// Whether the input is a terminal now in raw mode.
+  bool raw() const { return raw_; }
+
+  /// Tells the session whether the prompt has hidden the cursor, so that
+  /// restoring shows it only when needed.
+  void setCursorHidden(bool hidden);
+
+ private:
+  bool owner_ = false;
+  bool raw_ = false;
+};
+
+/// Puts the terminal of the active session back into the mode saved when
+/// the session started, and shows the cursor if it is hidden. Does nothing
+/// when no session is active or it has already run. Async-signal-safe.
+void restoreTerminal();
+
+}  // namespace rxsplit

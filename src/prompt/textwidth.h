@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace rxsplit {
+
+/// The number of terminal columns `codePoint` occupies: 2 for East Asian
+/// wide and fullwidth characters (CJK, Hangul, most emoji), 0 for combining
+/// marks, zero-width characters and controls, 1 for everything else.
+int characterColumns(char32_t codePoint);
+
+/// The columns that `text`, a line of a prompt's block, takes when written:
+/// control sequences (ESC "[" ... final byte, such as the styles) take none,
+/// characters take `characterColumns`, and a byte that is not well-formed
+/// UTF-8 takes one (the terminal shows a replacement character).
+std::size_t displayColumns(std::string_view text);
+
+/// The screen rows a line of `columns` columns takes on a terminal `width`
+/// columns wide: at least one, more when the line wraps. A line that fills
+/// the last column exactly takes no extra row. `width` 0 means unknown: one
+/// row per line.
+std::size_t rowsFor(std::size_t columns, std::size_t width);
+
+}  // namespace rxsplit
