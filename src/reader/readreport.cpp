@@ -1,1 +1,289 @@
-// placeholder
+#include "reader/readreport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace rxsplit {
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Error FileSource::open(const std::string& name) {
+  if (fd_ >= 0) ::close(fd_);
+  name_ = name;
+  do {
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) return Error::system("open", name, errno);
+  return {};
+}
+
+Error FileSource::read(char* data, std::size_t size, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return {};
+    }
+    if (errno != EINTR) return Error::system("read", name_, errno);
+  }
+}
+
+Error StringSource::read(char* data, std::size_t size, std::size_t* got) {
+  std::size_t n = std::min({size, piece_, bytes_.size()});
+  std::memcpy(data, bytes_.data(), n);
+  bytes_.remove_prefix(n);
+  *got = n;
+  return {};
+}
+
+namespace {
+
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+}  // namespace
+
+ReportReader::ReportReader(std::string fileName, ByteSource* source, std::size_t blockSize)
+    : fileName_(std::move(fileName)), source_(source), block_(std::max<std::size_t>(blockSize, 1)) {}
+
+Error ReportReader::fill(bool* atEnd) {
+  std::size_t got = 0;
+  Error err = source_->read(block_.data(), block_.size(), &got);
+  pos_ = 0;
+  len_ = got;
+  *atEnd = !err && got == 0;
+  return err;
+}
+
+Error ReportReader::next(std::vector<std::string>* cells, bool* gotRecord) {
+  *gotRecord = false;
+  if (error_) return error_;
+  cells_ = cells;
+  for (;;) {
+    Step result = Step::Continue;
+    if (pos_ == len_ && !inputEnded_) {
+      Error err = fill(&inputEnded_);
+      if (err) {
+        error_ = std::move(err);
+        return error_;
+      }
+      continue;
+    }
+    if (pos_ == len_) {
+      // End of the input: a partial byte-order mark is cell text after all.
+      if (!bomDone_) {
+        bomDone_ = true;
+        for (std::size_t i = 0; i < bomMatched_; ++i) step(static_cast<char>(kByteOrderMark[i]));
+      }
+      result = finish();
+      if (result == Step::Continue) return {};
+    } else {
+      char c = block_[pos_++];
+      if (!bomDone_) {
+        if (static_cast<unsigned char>(c) == kByteOrderMark[bomMatched_]) {
+          bomDone_ = ++bomMatched_ == sizeof kByteOrderMark;
+          continue;
+        }
+        bomDone_ = true;
+        for (std::size_t i = 0; i < bomMatched_; ++i) step(static_cast<char>(kByteOrderMark[i]));
+      }
+      result = step(c);
+    }
+    if (result == Step::RecordDone) {
+      *gotRecord = true;
+      return {};
+    }
+    if (result == Step::Failed) return error_;
+  }
+}
+
+void ReportReader::beginRecord() {
+  recordLine_ = byteLine_;
+  cellCount_ = 0;
+}
+
+void ReportReader::beginCell() {
+  if (cellCount_ < cells_->size()) {
+    (*cells_)[cellCount_].clear();
+  } else {
+    cells_->emplace_back();
+  }
+  cell_ = &(*cells_)[cellCount_];
+  ++cellCount_;
+}
+
+ReportReader::Step ReportReader::endRecord() {
+  state_ = State::RecordStart;
+  cells_->resize(cellCount_);
+  if (expectedCells_ == 0) {
+    expectedCells_ = cellCount_;
+  } else if (cellCount_ != expectedCells_) {
+    std::string what = "record has " + std::to_string(cellCount_) +
+                       (cellCount_ == 1 ? " cell" : " cells") + ", expected " +
+                       std::to_string(expectedCells_);
+    error_ = Error::failure(fileName_ + ": line " + std::to_string(recordLine_) + ": " + what);
+    return Step::Failed;
+  }
+  return Step::RecordDone;
+}
+
+ReportReader::Step ReportReader::fail(int line, int column, std::string_view what) {
+  std::string message = fileName_;
+  message.append(": line ").append(std::to_string(line));
+  message.append(", column ").append(std::to_string(column)).append(": ").append(what);
+  error_ = Error::failure(std::move(message));
+  return Step::Failed;
+}
+
+ReportReader::Step ReportReader::step(char c) {
+  // Columns count characters: a UTF-8 continuation byte stays in the column
+  // of the byte before it.
+  unsigned char u = static_cast<unsigned char>(c);
+  if (!((u & 0xC0) == 0x80 && afterHighByte_)) byteColumn_ = column_++;
+  afterHighByte_ = u >= 0x80;
+  byteLine_ = line_;
+  if (c == '\n') {
+    ++line_;
+    column_ = 1;
+    afterHighByte_ = false;
+  }
+
+  for (;;) {
+    switch (state_) {
+      case State::RecordStart:
+        switch (c) {
+          case '\n':
+            return Step::Continue;  // an empty line is no record
+          case '\r':
+            state_ = State::RecordStartCR;
+            return Step::Continue;
+          default:
+            beginRecord();
+            state_ = State::FieldStart;
+            continue;
+        }
+
+      case State::RecordStartCR:
+        if (c == '\n') {
+          state_ = State::RecordStart;
+          return Step::Continue;
+        }
+        beginRecord();
+        beginCell();
+        cell_->push_back('\r');
+        state_ = State::Unquoted;
+        continue;
+
+      case State::FieldStart:
+        beginCell();
+        if (c == '"') {
+          quoteLine_ = byteLine_;
+          quoteColumn_ = byteColumn_;
+          state_ = State::Quoted;
+          return Step::Continue;
+        }
+        state_ = State::Unquoted;
+        continue;
+
+      case State::Unquoted:
+        switch (c) {
+          case ',':
+            state_ = State::FieldStart;
+            return Step::Continue;
+          case '\n':
+            return endRecord();
+          case '\r':
+            state_ = State::UnquotedCR;
+            return Step::Continue;
+          case '"':
+            return fail(byteLine_, byteColumn_, "bare \" in unquoted field");
+          default:
+            cell_->push_back(c);
+            return Step::Continue;
+        }
+
+      case State::UnquotedCR:
+        if (c == '\n') return endRecord();
+        cell_->push_back('\r');
+        state_ = State::Unquoted;
+        continue;
+
+      case State::Quoted:
+        switch (c) {
+          case '"':
+            state_ = State::QuoteInQuoted;
+            return Step::Continue;
+          case '\r':
+            state_ = State::QuotedCR;
+            return Step::Continue;
+          default:
+            cell_->push_back(c);
+            return Step::Continue;
+        }
+
+      case State::QuotedCR:
+        if (c == '\n') {
+          cell_->push_back('\n');
+          state_ = State::Quoted;
+          return Step::Continue;
+        }
+        cell_->push_back('\r');
+        state_ = State::Quoted;
+        continue;
+
+      case State::QuoteInQuoted:
+        switch (c) {
+          case '"':
+            cell_->push_back('"');
+            state_ = State::Quoted;
+            return Step::Continue;
+          case ',':
+            state_ = State::FieldStart;
+            return Step::Continue;
+          case '\n':
+            return endRecord();
+          case '\r':
+            state_ = State::AfterQuoteCR;
+            crLine_ = byteLine_;
+            crColumn_ = byteColumn_;
+            return Step::Continue;
+          default:
+            return fail(byteLine_, byteColumn_, "text after closing \" in quoted field");
+        }
+
+      case State::AfterQuoteCR:
+        if (c == '\n') return endRecord();
+        return fail(crLine_, crColumn_, "text after closing \" in quoted field");
+    }
+  }
+}
+
+ReportReader::Step ReportReader::finish() {
+  switch (state_) {
+    case State::RecordStart:
+    case State::RecordStartCR:  // a CR last in the input is dropped
+      state_ = State::RecordStart;
+      return Step::Continue;
+    case State::FieldStart:
+      beginCell();
+      return endRecord();
+    case State::Unquoted:
+    case State::UnquotedCR:
+    case State::QuoteInQuoted:
+    case State::AfterQuoteCR:
+      return endRecord();
+    case State::Quoted:
+    case State::QuotedCR:
+      return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
+  }
+  return Step::Continue;
+}
+
+}  // namespace rxsplit
