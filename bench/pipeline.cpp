@@ -1,0 +1,561 @@
+// pipeline: times the whole run on generated reports and compares it with a
+// plain sequential read of the same file.
+//
+//   pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--reps R]
+//            [--merge-rows A,B] [--cache warm|cold] [--dir DIR] [--keep]
+//
+// For each size in LIST (default 100000,1000000) it writes a report with
+// gen_report (which must stand beside this program) into a scratch folder,
+// reads the file once so that the page cache holds it, and then, R times
+// (default 3), takes
+//   - the plain read: open, read() in 1 MiB blocks to the end, close;
+//   - the run: a fresh child process that calls ProcessFile, MakeCSV,
+//     GetStores and MakePurchaseFiles in the scratch folder, timed from the
+//     call of ProcessFile (the operator's Enter) until the parent has reaped
+//     the exited child, so freeing the sales list and the process teardown
+//     count; the child's peak resident memory comes from wait4().
+// Both timings see a warm page cache; with --cache cold the report's pages
+// are dropped from the cache (posix_fadvise) before each of them instead.
+// The best of the R takes is reported for each. The run gets a process of
+// its own so that the peaks of different sizes never mix.
+//
+// A second floor, the write floor, is the time to write as many bytes as the
+// run wrote, into as many files, through write() calls of 4096 bytes (the
+// size of the output buffer, which stays as it is). No run can be faster
+// than the plain read plus the write floor; "x floor" compares with both.
+//
+// The merge check runs two reports in which every row draws its DIN from the
+// small hot set (--skew 100), so that nearly every extra row merges into an
+// existing sale: the extra peak memory of the larger one must be explained
+// by its extra sales, not by its extra rows.
+//
+// Every output file is hashed (FNV-1a over names and bytes), so a change
+// that is meant to keep the output the same can be checked by comparing the
+// digests printed before and after it.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "reader/getstores.h"
+#include "reader/makepurchasecsv.h"
+#include "reader/processfile.h"
+#include "reader/sale.h"
+#include "reader/writecsvoutput.h"
+
+namespace {
+
+constexpr const char kReportName[] = "report.csv";
+
+std::int64_t nowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "pipeline: %s\n", message.c_str());
+  std::exit(1);
+}
+
+[[noreturn]] void dieErrno(const std::string& what) {
+  die(what + ": " + std::strerror(errno));
+}
+
+// What the child tells the parent through its pipe.
+struct ChildReport {
+  std::int64_t start = 0;         // before ProcessFile
+  std::int64_t readDone = 0;      // ProcessFile returned
+  std::int64_t centralDone = 0;   // MakeCSV returned
+  std::int64_t purchaseDone = 0;  // MakePurchaseFiles returned
+  std::int64_t baselineKib = 0;   // peak resident memory before ProcessFile
+  std::int64_t sales = 0;
+  std::int64_t stores = 0;
+};
+
+void writeAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) dieErrno("write");
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void check(const rxsplit::Error& err) {
+  if (err) die("run failed: " + err.message());
+}
+
+/// The child: one whole run in the current directory, as main does it after
+/// the report has been chosen.
+int runOne(const char* report, int fd) {
+  ChildReport result;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  result.baselineKib = usage.ru_maxrss;
+  {
+    result.start = nowNs();
+    rxsplit::SalesList sales;
+    check(rxsplit::ProcessFile(report, &sales));
+    result.readDone = nowNs();
+    check(rxsplit::MakeCSV(sales));
+    result.centralDone = nowNs();
+    std::vector<std::string> stores = rxsplit::GetStores(sales);
+    check(rxsplit::MakePurchaseFiles(sales, stores));
+    result.purchaseDone = nowNs();
+    result.sales = static_cast<std::int64_t>(sales.size());
+    result.stores = static_cast<std::int64_t>(stores.size());
+    writeAll(fd, &result, sizeof result);
+  }
+  return 0;
+}
+
+std::string selfDirectory() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) dieErrno("readlink /proc/self/exe");
+  path[n] = '\0';
+  std::string self(path);
+  return self.substr(0, self.rfind('/'));
+}
+
+std::string selfPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) dieErrno("readlink /proc/self/exe");
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+/// Runs argv to its end; false if it failed.
+bool runProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) dieErrno("fork");
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "pipeline: exec %s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) dieErrno("waitpid");
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct RunResult {
+  ChildReport child;
+  std::int64_t exited = 0;  // parent's clock after reaping the child
+  std::int64_t peakKib = 0;
+
+  double seconds() const { return static_cast<double>(exited - child.start) / 1e9; }
+};
+
+RunResult timeRun() {
+  int fds[2];
+  if (pipe(fds) != 0) dieErrno("pipe");
+  pid_t pid = fork();
+  if (pid < 0) dieErrno("fork");
+  if (pid == 0) {
+    close(fds[0]);
+    std::string self = selfPath();
+    std::string fd = std::to_string(fds[1]);
+    execl(self.c_str(), self.c_str(), "--run-one", kReportName, fd.c_str(), static_cast<char*>(nullptr));
+    std::fprintf(stderr, "pipeline: exec %s: %s\n", self.c_str(), std::strerror(errno));
+    _exit(127);
+  }
+  close(fds[1]);
+  RunResult result;
+  std::size_t got = 0;
+  char* into = reinterpret_cast<char*>(&result.child);
+  while (got < sizeof result.child) {
+    ssize_t n = read(fds[0], into + got, sizeof result.child - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) dieErrno("wait4");
+  }
+  result.exited = nowNs();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != sizeof result.child) {
+    die("the run did not complete");
+  }
+  result.peakKib = usage.ru_maxrss;
+  return result;
+}
+
+bool gCold = false;
+
+/// Drops the file's pages from the page cache when the cold cache was asked for.
+void makeCold(const char* name) {
+  if (!gCold) return;
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) dieErrno(std::string("open ") + name);
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
+/// Reads the whole file in 1 MiB blocks; returns the seconds taken.
+double plainRead(const char* name, std::int64_t* bytes) {
+  static std::vector<char> buffer(1 << 20);
+  makeCold(name);
+  std::int64_t start = nowNs();
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) dieErrno(std::string("open ") + name);
+  std::int64_t total = 0;
+  for (;;) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) dieErrno(std::string("read ") + name);
+    if (n == 0) break;
+    total += n;
+  }
+  close(fd);
+  *bytes = total;
+  return static_cast<double>(nowNs() - start) / 1e9;
+}
+
+/// Writes files of the given sizes through 4096-byte write() calls, as the
+/// run's output files are written; returns the seconds taken.
+double writeFloor(const std::vector<std::int64_t>& sizes) {
+  static const std::vector<char> block(4096, 'x');
+  std::int64_t start = nowNs();
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::string name = "floor-" + std::to_string(i) + ".tmp";
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) dieErrno("open " + name);
+    for (std::int64_t left = sizes[i]; left > 0; left -= 4096) {
+      writeAll(fd, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
+    }
+    close(fd);
+  }
+  return static_cast<double>(nowNs() - start) / 1e9;
+}
+
+void removeWriteFloorFiles(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) unlink(("floor-" + std::to_string(i) + ".tmp").c_str());
+}
+
+bool isOutputName(std::string_view name) {
+  constexpr std::string_view suffix = "-purchases.csv";
+  return name == "CentralSales.csv" ||
+         (name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix);
+}
+
+std::vector<std::string> outputFiles() {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) dieErrno("opendir");
+  while (dirent* entry = readdir(dir)) {
+    if (isOutputName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void removeOutputs() {
+  for (const std::string& name : outputFiles()) unlink(name.c_str());
+}
+
+std::vector<std::int64_t> outputSizes() {
+  std::vector<std::int64_t> sizes;
+  for (const std::string& name : outputFiles()) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0) dieErrno("stat " + name);
+    sizes.push_back(st.st_size);
+  }
+  return sizes;
+}
+
+/// FNV-1a over every output file's name and bytes, in name order.
+std::uint64_t outputDigest(std::int64_t* files, std::int64_t* bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  auto mix = [&hash](const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      hash ^= static_cast<unsigned char>(data[i]);
+      hash *= 0x100000001b3ULL;
+    }
+  };
+  std::vector<char> buffer(1 << 20);
+  *files = 0;
+  *bytes = 0;
+  for (const std::string& name : outputFiles()) {
+    mix(name.c_str(), name.size() + 1);
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) dieErrno("open " + name);
+    for (;;) {
+      ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n < 0) dieErrno("read " + name);
+      if (n == 0) break;
+      mix(buffer.data(), static_cast<std::size_t>(n));
+      *bytes += n;
+    }
+    close(fd);
+    ++*files;
+  }
+  return hash;
+}
+
+struct Options {
+  std::vector<std::uint64_t> rows{100000, 1000000};
+  std::vector<std::uint64_t> mergeRows{100000, 1000000};
+  std::string seed = "1";
+  std::string skew = "50";
+  int reps = 3;
+  bool cold = false;
+  std::string dir;
+  bool keep = false;
+};
+
+std::vector<std::uint64_t> parseList(const char* text) {
+  std::vector<std::uint64_t> values;
+  std::string_view s(text);
+  while (!s.empty()) {
+    std::size_t comma = s.find(',');
+    std::string item(s.substr(0, comma));
+    std::uint64_t value = 0;
+    std::size_t e = item.find_first_of("eE");
+    char* end = nullptr;
+    value = std::strtoull(item.substr(0, e).c_str(), &end, 10);
+    if (e != std::string::npos) {
+      int exponent = std::atoi(item.c_str() + e + 1);
+      for (int i = 0; i < exponent; ++i) value *= 10;
+    }
+    if (value == 0) die("bad row count: " + item);
+    values.push_back(value);
+    if (comma == std::string_view::npos) break;
+    s.remove_prefix(comma + 1);
+  }
+  return values;
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "usage: pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--reps R]\n"
+               "                [--merge-rows A,B | --merge-rows none] [--cache warm|cold]\n"
+               "                [--dir DIR] [--keep]\n"
+               "LIST is comma-separated row counts, e.g. 1e5,1e6 (default 100000,1000000)\n");
+  std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--keep") {
+      options.keep = true;
+      continue;
+    }
+    if (i + 1 >= argc) usage();
+    const char* value = argv[++i];
+    if (arg == "--rows") {
+      options.rows = parseList(value);
+    } else if (arg == "--merge-rows") {
+      options.mergeRows = std::string_view(value) == "none" ? std::vector<std::uint64_t>{} : parseList(value);
+      if (!options.mergeRows.empty() && options.mergeRows.size() != 2) usage();
+    } else if (arg == "--seed") {
+      options.seed = value;
+    } else if (arg == "--skew") {
+      options.skew = value;
+    } else if (arg == "--reps") {
+      options.reps = std::max(1, std::atoi(value));
+    } else if (arg == "--cache") {
+      if (std::string_view(value) != "warm" && std::string_view(value) != "cold") usage();
+      options.cold = std::string_view(value) == "cold";
+    } else if (arg == "--dir") {
+      options.dir = value;
+    } else {
+      usage();
+    }
+  }
+  return options;
+}
+
+struct SizeResult {
+  std::uint64_t rows = 0;
+  std::int64_t fileBytes = 0;
+  double plainSeconds = 0;
+  double writeSeconds = 0;
+  RunResult best;
+  std::int64_t peakKib = 0;  // the largest peak of the takes
+};
+
+SizeResult measure(const std::string& generator, std::uint64_t rows, const std::string& seed,
+                   const std::string& skew, int reps) {
+  removeOutputs();
+  if (!runProgram({generator, "--rows", std::to_string(rows), "--seed", seed, "--skew", skew, "-o",
+                   kReportName})) {
+    die("gen_report failed");
+  }
+  SizeResult result;
+  result.rows = rows;
+  plainRead(kReportName, &result.fileBytes);  // warms the page cache
+  result.plainSeconds = 1e300;
+  result.writeSeconds = 1e300;
+  double bestRun = 1e300;
+  std::vector<std::int64_t> sizes;
+  for (int i = 0; i < reps; ++i) {
+    std::int64_t bytes = 0;
+    result.plainSeconds = std::min(result.plainSeconds, plainRead(kReportName, &bytes));
+    makeCold(kReportName);
+    RunResult run = timeRun();
+    if (i == 0) sizes = outputSizes();
+    result.writeSeconds = std::min(result.writeSeconds, writeFloor(sizes));
+    result.peakKib = std::max(result.peakKib, run.peakKib);
+    if (run.seconds() < bestRun) {
+      bestRun = run.seconds();
+      result.best = run;
+    }
+  }
+  removeWriteFloorFiles(sizes.size());
+  return result;
+}
+
+double mib(std::int64_t kib) { return static_cast<double>(kib) / 1024.0; }
+
+void printHeader() {
+  std::printf("%9s %7s %7s %6s %8s %8s %8s %7s %7s %7s %7s %7s %10s %6s %8s %8s %9s\n", "rows",
+              "file MB", "sales", "stores", "plain ms", "write ms", "run ms", "x plain", "x floor", "read",
+              "central", "purch", "rows/s", "MB/s", "peak MiB", "base MiB", "peak/file");
+}
+
+void printRow(const SizeResult& r) {
+  const ChildReport& c = r.best.child;
+  const double run = r.best.seconds();
+  const double fileMb = static_cast<double>(r.fileBytes) / 1e6;
+  std::printf("%9" PRIu64 " %7.1f %7" PRId64 " %6" PRId64
+              " %8.1f %8.1f %8.1f %7.2f %7.2f %7.1f %7.1f %7.1f %10.0f %6.1f %8.1f %8.1f %9.2f\n",
+              r.rows, fileMb, c.sales, c.stores, r.plainSeconds * 1e3, r.writeSeconds * 1e3, run * 1e3,
+              run / r.plainSeconds, run / (r.plainSeconds + r.writeSeconds),
+              static_cast<double>(c.readDone - c.start) / 1e6,
+              static_cast<double>(c.centralDone - c.readDone) / 1e6,
+              static_cast<double>(c.purchaseDone - c.centralDone) / 1e6,
+              static_cast<double>(r.rows) / run, fileMb / run, mib(r.peakKib), mib(c.baselineKib),
+              static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes));
+}
+
+const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--run-one") {
+    return runOne(argv[2], std::atoi(argv[3]));
+  }
+  const Options options = parseOptions(argc, argv);
+  const std::string generator = selfDirectory() + "/gen_report";
+
+  std::string dir = options.dir;
+  if (dir.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rxsplit-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) dieErrno("mkdtemp " + pattern);
+    dir = pattern;
+  } else if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    dieErrno("mkdir " + dir);
+  }
+  if (chdir(dir.c_str()) != 0) dieErrno("chdir " + dir);
+
+  gCold = options.cold;
+  std::printf("scratch folder %s; seed %s, skew %s%%, best of %d; page cache %s for both the plain read and the run\n",
+              dir.c_str(), options.seed.c_str(), options.skew.c_str(), options.reps,
+              gCold ? "cold (report dropped before each)" : "warm");
+  std::printf("times in ms; plain: read() of the report in 1 MiB blocks; write: the output's bytes in 4096-byte\n"
+              "write() calls; x floor: run / (plain + write); read/central/purch: ProcessFile, MakeCSV,\n"
+              "GetStores+MakePurchaseFiles; run: ProcessFile to the child's exit; MB = 10^6 bytes\n");
+  printHeader();
+  std::vector<SizeResult> results;
+  bool allOk = true;
+  for (std::uint64_t rows : options.rows) {
+    results.push_back(measure(generator, rows, options.seed, options.skew, options.reps));
+    printRow(results.back());
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::uint64_t digest = outputDigest(&files, &bytes);
+    std::printf("%9s output: %" PRId64 " files, %" PRId64 " bytes, digest %016" PRIx64 "\n", "", files, bytes,
+                digest);
+    std::fflush(stdout);
+  }
+
+  std::printf("\ngoals:\n");
+  for (const SizeResult& r : results) {
+    const double ratio = r.best.seconds() / r.plainSeconds;
+    // Below 100,000 rows the process's own baseline outweighs the report.
+    const bool peakOk = r.peakKib * 1024 < r.fileBytes || r.rows < 100000;
+    std::printf("  %" PRIu64 " rows: run %.2fx the plain read%s; peak %.1f MiB %s the file's %.1f MiB: %s\n", r.rows,
+                ratio, r.rows == 1000000 ? (ratio <= 10 ? " (<= 10: ok)" : " (<= 10: MISSED)") : "",
+                mib(r.peakKib), peakOk ? "below" : "NOT below", static_cast<double>(r.fileBytes) / 1048576.0,
+                verdict(peakOk));
+    if (r.rows == 1000000 && ratio > 10) allOk = false;
+    allOk = allOk && peakOk;
+  }
+  for (const SizeResult& big : results) {
+    for (const SizeResult& small : results) {
+      if (big.rows != small.rows * 10) continue;
+      const double ratio = big.best.seconds() / small.best.seconds();
+      std::printf("  linearity: %" PRIu64 " rows take %.2fx the time of %" PRIu64 " rows (<= 11): %s\n", big.rows,
+                  ratio, small.rows, verdict(ratio <= 11));
+      allOk = allOk && ratio <= 11;
+    }
+  }
+
+  if (!options.mergeRows.empty()) {
+    std::printf("\nmerge check (--skew 100: every row's DIN from the hot set, so most rows merge):\n");
+    printHeader();
+    SizeResult a = measure(generator, options.mergeRows[0], options.seed, "100", options.reps);
+    printRow(a);
+    SizeResult b = measure(generator, options.mergeRows[1], options.seed, "100", options.reps);
+    printRow(b);
+    const std::int64_t salesA = a.best.child.sales;
+    const std::int64_t salesB = b.best.child.sales;
+    const double perSale = salesA > 0 ? static_cast<double>(a.peakKib - a.best.child.baselineKib) * 1024.0 /
+                                            static_cast<double>(salesA)
+                                      : 0.0;
+    const double extraBytes = static_cast<double>(b.peakKib - a.peakKib) * 1024.0;
+    const double allowed = 1.5 * perSale * static_cast<double>(std::max<std::int64_t>(0, salesB - salesA)) + 1048576.0;
+    const bool ok = extraBytes <= allowed;
+    std::printf("  %" PRIu64 " more rows, %" PRId64 " more sales: peak grew %.2f MiB (%.1f bytes per extra row; "
+                "at %.0f bytes per sale the extra sales explain %.2f MiB): %s\n",
+                b.rows - a.rows, salesB - salesA, extraBytes / 1048576.0,
+                extraBytes / static_cast<double>(b.rows - a.rows), perSale,
+                perSale * static_cast<double>(salesB - salesA) / 1048576.0, verdict(ok));
+    allOk = allOk && ok;
+  }
+
+  if (options.keep) {
+    std::printf("\nkept %s\n", dir.c_str());
+  } else {
+    removeOutputs();
+    unlink(kReportName);
+    if (options.dir.empty()) rmdir(dir.c_str());
+  }
+  return allOk ? 0 : 3;
+}
