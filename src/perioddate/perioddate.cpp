@@ -1,6 +1,570 @@
 #include "perioddate/perioddate.h"
+
+#include <cstdint>
+#include <ctime>
+
 namespace rxsplit {
-std::optional<std::chrono::year_month_day> parsePeriodDate(std::string_view) { return std::nullopt; }
-std::string periodDateText(std::chrono::year_month_day) { return {}; }
-int dayOfYear(std::chrono::year_month_day) { return 0; }
+namespace {
+
+using std::chrono::year_month_day;
+using Date = std::optional<year_month_day>;
+
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
+constexpr char lower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view word, std::string_view lowerCase) {
+  if (word.size() != lowerCase.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (lower(word[i]) != lowerCase[i]) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kMonthNames[] = {"january", "february", "march",     "april",
+                                            "may",     "june",     "july",      "august",
+                                            "september", "october", "november", "december"};
+
+/// Three letters in lower case as one number, so a word is compared at once.
+constexpr std::uint32_t key(std::string_view three) {
+  return static_cast<std::uint32_t>(lower(three[0])) << 16 |
+         static_cast<std::uint32_t>(lower(three[1])) << 8 | static_cast<std::uint32_t>(lower(three[2]));
+}
+
+/// 1 to 12 for a three-letter month abbreviation in any case, else 0.
+unsigned monthAbbreviation(std::string_view word) {
+  static constexpr std::uint32_t kKeys[] = {
+      key("jan"), key("feb"), key("mar"), key("apr"), key("may"), key("jun"),
+      key("jul"), key("aug"), key("sep"), key("oct"), key("nov"), key("dec")};
+  if (word.size() != 3) return 0;
+  std::uint32_t k = key(word);
+  for (unsigned m = 0; m < 12; ++m) {
+    if (kKeys[m] == k) return m + 1;
+  }
+  return 0;
+}
+
+/// 1 to 12 for a full month name in any case, else 0.
+unsigned fullMonthName(std::string_view word) {
+  unsigned month = monthAbbreviation(word.substr(0, 3));
+  return month != 0 && equalsIgnoringCase(word, kMonthNames[month - 1]) ? month : 0;
+}
+
+bool isWeekday(std::string_view word) {
+  static constexpr std::uint32_t kKeys[] = {key("sun"), key("mon"), key("tue"), key("wed"),
+                                            key("thu"), key("fri"), key("sat")};
+  if (word.size() != 3) return false;
+  std::uint32_t k = key(word);
+  for (std::uint32_t weekday : kKeys) {
+    if (weekday == k) return true;
+  }
+  return false;
+}
+
+/// The month word of the dash and weekday forms: a three-letter abbreviation,
+/// a longer word whose fourth letter is a capital (JUNE, SEPT), or "January".
+unsigned monthWordRule(std::string_view word) {
+  if (word.size() > 3 && (isUpper(word[3]) || equalsIgnoringCase(word, "january"))) {
+    word = word.substr(0, 3);
+  }
+  return monthAbbreviation(word);
+}
+
+/// The month word after "d ": three letters are an abbreviation, more must be
+/// a full name.
+unsigned monthWordByLength(std::string_view word, bool& fullName) {
+  fullName = word.size() > 3;
+  return fullName ? fullMonthName(word) : monthAbbreviation(word);
+}
+
+Date makeDate(int year, int month, int day) {
+  year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                      std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+/// A cursor over the cell text. Copies are cheap, so an optional element is
+/// tried on a copy that replaces the original only when the element fits.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool done() const { return at_ == end_; }
+  std::string_view rest() const { return {at_, static_cast<std::size_t>(end_ - at_)}; }
+  char peek(std::size_t ahead = 0) const {
+    return ahead < static_cast<std::size_t>(end_ - at_) ? at_[ahead] : '\0';
+  }
+  void skip(std::size_t count) { at_ += count; }
+
+  bool eat(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool eat(std::string_view literal) {
+    if (!rest().starts_with(literal)) return false;
+    at_ += literal.size();
+    return true;
+  }
+  /// One or more spaces.
+  bool eatSpaces() {
+    if (!eat(' ')) return false;
+    while (eat(' ')) {
+    }
+    return true;
+  }
+
+  /// The whole run of digits here, whose width must lie in [minWidth, maxWidth].
+  bool number(int& value, std::size_t minWidth, std::size_t maxWidth) {
+    int v;
+    std::size_t width = digits(v);
+    if (width < minWidth || width > maxWidth) return false;
+    at_ += width;
+    value = v;
+    return true;
+  }
+  /// Month, day, hour, minute or second: one or two digits.
+  bool field(int& value) { return number(value, 1, 2); }
+  /// Exactly `width` digits.
+  bool fixed(int& value, std::size_t width) { return number(value, width, width); }
+
+  /// yyyy as written, or yy by the 1969 pivot.
+  bool year(int& value) {
+    int v;
+    std::size_t width = digits(v);
+    if (width == 2) {
+      v += v >= 69 ? 1900 : 2000;
+    } else if (width != 4) {
+      return false;
+    }
+    at_ += width;
+    value = v;
+    return true;
+  }
+  bool twoDigitYear(int& value) {
+    int v;
+    return digits(v) == 2 && year(value);
+  }
+
+  /// The whole run of ASCII letters here (possibly empty).
+  std::string_view letters() {
+    const char* start = at_;
+    while (at_ != end_ && isLetter(*at_)) ++at_;
+    return {start, static_cast<std::size_t>(at_ - start)};
+  }
+
+ private:
+  /// The width of the run of digits here; `value` gets its first nine.
+  std::size_t digits(int& value) const {
+    const char* p = at_;
+    int v = 0;
+    for (; p != end_ && isDigit(*p); ++p) {
+      if (p - at_ < 9) v = v * 10 + (*p - '0');
+    }
+    value = v;
+    return static_cast<std::size_t>(p - at_);
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
+// ---- Time of day: checked, then dropped --------------------------------
+
+/// "+hh", "+hhmm" or "+hh:mm" (or with "-").
+bool offset(Scanner& sc) {
+  if (!sc.eat('+') && !sc.eat('-')) return false;
+  int value;
+  if (sc.fixed(value, 4)) return true;
+  if (!sc.fixed(value, 2)) return false;
+  Scanner minutes = sc;
+  if (minutes.eat(':') && minutes.fixed(value, 2)) sc = minutes;
+  return true;
+}
+
+/// "(any text)".
+bool parenthesised(Scanner& sc) {
+  if (sc.peek() != '(') return false;
+  std::size_t close = sc.rest().find(')');
+  if (close == std::string_view::npos) return false;
+  sc.skip(close + 1);
+  return true;
+}
+
+/// "m=+0.000000001": a monotonic clock reading, ignored.
+bool monotonic(Scanner& sc) {
+  if (!sc.eat("m=") || !(sc.eat('+') || sc.eat('-'))) return false;
+  int ignored;
+  if (!sc.number(ignored, 1, SIZE_MAX)) return false;
+  Scanner fraction = sc;
+  if (fraction.eat('.') && fraction.number(ignored, 1, SIZE_MAX)) sc = fraction;
+  return true;
+}
+
+/// A zone abbreviation (three capitals, or four or five ending in "T"), with
+/// an optional attached offset of two or four digits (after "GMT" only four,
+/// above 0023), which may be followed by " (text)"; `named` tells whether it was.
+bool zoneAbbreviation(Scanner& sc, bool& named) {
+  named = false;
+  Scanner start = sc;
+  std::string_view word = sc.letters();
+  bool capitals = true;
+  for (char c : word) capitals = capitals && isUpper(c);
+  if (!capitals || !(word.size() == 3 || (word.size() <= 5 && word.size() > 3 && word.back() == 'T'))) {
+    sc = start;
+    return false;
+  }
+  Scanner attached = sc;
+  int value;
+  if (!(attached.eat('+') || attached.eat('-'))) return true;
+  bool fits = word == "GMT" ? attached.fixed(value, 4) && value > 23
+                            : attached.fixed(value, 4) || attached.fixed(value, 2);
+  if (!fits) return true;
+  sc = attached;
+  Scanner text = sc;
+  if (text.eat(' ') && parenthesised(text)) {
+    sc = text;
+    named = true;
+  }
+  return true;
+}
+
+/// "AM", "PM", "am" or "pm" as a whole word.
+bool meridiem(Scanner& sc) {
+  char a = sc.peek(), m = sc.peek(1);
+  bool upper = (a == 'A' || a == 'P') && m == 'M';
+  bool small = (a == 'a' || a == 'p') && m == 'm';
+  if (!(upper || small) || isLetter(sc.peek(2))) return false;
+  sc.skip(2);
+  return true;
+}
+
+/// Reads the longest time of day here: ["at "] clock [fraction] [12-hour
+/// marker] [zone part]. Fails only when no clock is here; the caller decides
+/// what may follow. `yearMayFollow` tells whether the time ended in a way
+/// after which the weekday form allows " yyyy".
+bool timeOfDay(Scanner& sc, bool& yearMayFollow) {
+  if (lower(sc.peek()) == 'a' && lower(sc.peek(1)) == 't' && sc.peek(2) == ' ') sc.skip(3);
+  int hour, minute, second;
+  if (!sc.field(hour) || hour > 23 || !sc.eat(':') || !sc.field(minute) || minute > 59) {
+    return false;
+  }
+  yearMayFollow = true;
+  if (sc.eat(':')) {
+    if (!sc.field(second) || second > 59) return false;
+    Scanner fraction = sc;
+    int ignored;
+    if ((fraction.eat('.') || fraction.eat(',')) && isDigit(fraction.peek())) {
+      // The digits, read as one whole number, must stay below 10^9.
+      while (fraction.eat('0')) {
+      }
+      if (fraction.number(ignored, 0, 9)) {
+        sc = fraction;
+        yearMayFollow = false;
+      }
+    }
+  }
+
+  Scanner marker = sc;
+  marker.eat(' ');
+  if (meridiem(marker)) {
+    sc = marker;
+    yearMayFollow = false;
+    Scanner zone = sc;
+    bool named;
+    if (zone.eat(' ') && zoneAbbreviation(zone, named)) sc = zone;
+    return true;
+  }
+
+  if (sc.eat('Z')) {
+    yearMayFollow = false;
+    return true;
+  }
+  Scanner zone = sc;
+  bool spaced = zone.eat(' ');
+  if (offset(zone)) {
+    sc = zone;
+    yearMayFollow = yearMayFollow && spaced;
+    Scanner more = sc;
+    if (!more.eat(' ')) return true;
+    if (parenthesised(more) || (spaced && monotonic(more))) {
+      sc = more;
+      yearMayFollow = false;
+    } else if (bool named; zoneAbbreviation(more, named)) {
+      sc = more;
+      yearMayFollow = false;
+      Scanner reading = sc;
+      if (spaced && reading.eat(' ') && monotonic(reading)) sc = reading;
+    }
+    return true;
+  }
+  zone = sc;
+  bool named = false;
+  if (zone.eat(' ') && zoneAbbreviation(zone, named)) {
+    sc = zone;
+    yearMayFollow = yearMayFollow && !named;
+  }
+  return true;
+}
+
+enum class Before { nothing, spaces, spacesOrT, spacesOrComma };
+
+/// The end of the text, or (when `before` allows a time) the separator, a
+/// time of day and the end.
+bool endOrTime(Scanner& sc, Before before) {
+  if (sc.done()) return true;
+  if (before == Before::nothing) return false;
+  bool separated = (before == Before::spacesOrT && sc.eat('T')) ||
+                   (before == Before::spacesOrComma && sc.eat(", ")) || sc.eatSpaces();
+  bool yearMayFollow;
+  return separated && timeOfDay(sc, yearMayFollow) && sc.done();
+}
+
+// ---- Forms that begin with a digit ---------------------------------------
+
+/// 4, 8 or 14 digits as yyyy[mmdd[hhmmss]]; 10, 13, 16 or 19 as an epoch count.
+Date digitRun(std::string_view text) {
+  auto at = [text](std::size_t pos, std::size_t width) {
+    int value = 0;
+    for (char c : text.substr(pos, width)) value = value * 10 + (c - '0');
+    return value;
+  };
+  switch (text.size()) {
+    case 4:
+      return makeDate(at(0, 4), 1, 1);
+    case 8:
+      return makeDate(at(0, 4), at(4, 2), at(6, 2));
+    case 14:
+      if (at(8, 2) > 23 || at(10, 2) > 59 || at(12, 2) > 59) return std::nullopt;
+      return makeDate(at(0, 4), at(4, 2), at(6, 2));
+    default:
+      break;
+  }
+
+  // Counts of 13 to 19 digits must fit a signed 64-bit count of nanoseconds.
+  std::uint64_t perSecond, limit;
+  switch (text.size()) {
+    case 10: perSecond = 1, limit = 9'999'999'999; break;
+    case 13: perSecond = 1'000, limit = INT64_MAX / 1'000'000; break;
+    case 16: perSecond = 1'000'000, limit = INT64_MAX / 1'000; break;
+    case 19: perSecond = 1'000'000'000, limit = INT64_MAX; break;
+    default: return std::nullopt;
+  }
+  std::uint64_t count = 0;
+  for (char c : text) count = count * 10 + static_cast<std::uint64_t>(c - '0');
+  if (count > limit) return std::nullopt;
+  std::time_t seconds = static_cast<std::time_t>(count / perSecond);
+  std::tm local;
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return makeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+/// yyyy-m[-d [time]] and yyyy-Mon-d; yyyy/m[/d [time]]; yyyy.m[.d].
+Date yearFirst(Scanner& sc, char separator) {
+  int year, month, day = 1;
+  sc.fixed(year, 4);
+  sc.eat(separator);
+  if (separator == '-' && isLetter(sc.peek())) {
+    month = static_cast<int>(monthWordRule(sc.letters()));
+    if (!sc.eat('-') || !sc.field(day) || !sc.done()) return std::nullopt;
+    return makeDate(year, month, day);
+  }
+  if (!sc.field(month)) return std::nullopt;
+  if (sc.done()) return makeDate(year, month, day);
+  Before before = separator == '-' ? Before::spacesOrT : separator == '/' ? Before::spaces : Before::nothing;
+  if (!sc.eat(separator) || !sc.field(day) || !endOrTime(sc, before)) return std::nullopt;
+  return makeDate(year, month, day);
+}
+
+/// m/d[/y [time]] and m.d[.y], month first whatever the values.
+Date monthFirst(Scanner& sc, char separator) {
+  int month, day, year = 0;
+  sc.field(month);
+  sc.eat(separator);
+  if (!sc.field(day)) return std::nullopt;
+  if (sc.done()) return makeDate(year, month, day);
+  Before before = separator == '/' ? Before::spaces : Before::nothing;
+  if (!sc.eat(separator) || !sc.year(year) || !endOrTime(sc, before)) return std::nullopt;
+  return makeDate(year, month, day);
+}
+
+/// d-Mon-y and d Mon y, each optionally with a time, and d Month yyyy. After a
+/// weekday and its comma either separator takes the month-word rule.
+Date dayMonthYear(Scanner& sc, bool afterWeekday) {
+  int day, year;
+  if (!sc.field(day)) return std::nullopt;
+  char separator = sc.peek();
+  if (!sc.eat('-') && !sc.eat(' ')) return std::nullopt;
+  bool byLength = separator == ' ' && !afterWeekday;
+  bool fullName = false;
+  unsigned month = byLength ? monthWordByLength(sc.letters(), fullName) : monthWordRule(sc.letters());
+  if (month == 0 || !sc.eat(separator)) return std::nullopt;
+  if (fullName) {
+    if (!sc.fixed(year, 4) || !sc.done()) return std::nullopt;
+  } else if (!sc.year(year) || !endOrTime(sc, byLength ? Before::spacesOrComma : Before::spaces)) {
+    return std::nullopt;
+  }
+  return makeDate(year, static_cast<int>(month), day);
+}
+
+/// yyyy年mm月dd日, optionally followed by " h:mm:ss".
+Date yearMonthDayMarks(Scanner& sc) {
+  int year, month, day, hour, minute, second;
+  sc.fixed(year, 4);
+  if (!sc.eat("年") || !sc.fixed(month, 2) || !sc.eat("月") || !sc.fixed(day, 2) || !sc.eat("日")) {
+    return std::nullopt;
+  }
+  if (!sc.done()) {
+    if (!sc.eat(' ') || !sc.field(hour) || hour > 23 || !sc.eat(':') || !sc.fixed(minute, 2) ||
+        minute > 59 || !sc.eat(':') || !sc.fixed(second, 2) || second > 59 || !sc.done()) {
+      return std::nullopt;
+    }
+  }
+  return makeDate(year, month, day);
+}
+
+/// Chooses the digit form by the character after the leading digits.
+Date digitForms(std::string_view text) {
+  std::size_t width = 0;
+  while (width < text.size() && isDigit(text[width])) ++width;
+  if (width == text.size()) return digitRun(text);
+  Scanner sc(text);
+  bool dayOrMonth = width <= 2;
+  switch (text[width]) {
+    case '-':
+      if (width == 4) return yearFirst(sc, '-');
+      return dayOrMonth ? dayMonthYear(sc, false) : std::nullopt;
+    case '/':
+    case '.':
+      if (width == 4) return yearFirst(sc, text[width]);
+      return dayOrMonth ? monthFirst(sc, text[width]) : std::nullopt;
+    case ' ':
+      return dayOrMonth ? dayMonthYear(sc, false) : std::nullopt;
+    default:
+      return width == 4 ? yearMonthDayMarks(sc) : std::nullopt;
+  }
+}
+
+// ---- Forms that begin with a letter --------------------------------------
+
+/// "st", "nd", "rd" or "th" in any case.
+bool ordinalSuffix(Scanner& sc) {
+  char a = lower(sc.peek()), b = lower(sc.peek(1));
+  bool suffix = (a == 's' && b == 't') || (a == 'n' && b == 'd') || (a == 'r' && b == 'd') ||
+                (a == 't' && b == 'h');
+  if (suffix) sc.skip(2);
+  return suffix;
+}
+
+/// After "Month " or "Mon ": d[ordinal][,] y [time]; "Month d" alone is year 0.
+/// Only an abbreviation takes the 'yy year.
+Date dayCommaYear(Scanner& sc, unsigned month, bool fullName) {
+  int day, year = 0;
+  if (!sc.field(day)) return std::nullopt;
+  bool ordinal = ordinalSuffix(sc);
+  if (sc.done()) return fullName && !ordinal ? makeDate(year, static_cast<int>(month), day) : std::nullopt;
+  sc.eat(',');
+  if (!sc.eat(' ')) return std::nullopt;
+  bool yearRead = !fullName && sc.eat('\'') ? sc.twoDigitYear(year) : sc.year(year);
+  if (!yearRead || !endOrTime(sc, Before::spacesOrComma)) return std::nullopt;
+  return makeDate(year, static_cast<int>(month), day);
+}
+
+/// Wkd Mon d [y] [time], or Wkd Mon d time yyyy.
+Date weekdayMonth(Scanner& sc) {
+  int day, year = 0;
+  if (!isWeekday(sc.letters()) || !sc.eat(' ')) return std::nullopt;
+  int month = static_cast<int>(monthWordRule(sc.letters()));
+  if (!sc.eatSpaces() || !sc.field(day)) return std::nullopt;
+  if (sc.done()) return makeDate(year, month, day);
+
+  Scanner dated = sc;
+  if (dated.eat(' ') && dated.year(year) && dated.peek() != ':') {
+    if (!endOrTime(dated, Before::spaces)) return std::nullopt;
+    return makeDate(year, month, day);
+  }
+  year = 0;
+  bool yearMayFollow;
+  if (!sc.eatSpaces() || !timeOfDay(sc, yearMayFollow)) return std::nullopt;
+  if (!sc.done() && !(yearMayFollow && sc.eat(' ') && sc.fixed(year, 4) && sc.done())) {
+    return std::nullopt;
+  }
+  return makeDate(year, month, day);
+}
+
+/// Chooses the letter form by the first word, up to the first space, comma
+/// or period.
+Date letterForms(std::string_view text) {
+  std::size_t wordEnd = text.find_first_of(" ,.");
+  std::string_view word = text.substr(0, wordEnd);
+  bool letters = true;
+  for (char c : word) letters = letters && isLetter(c);
+  char after = wordEnd < text.size() ? text[wordEnd] : '\0';
+  Scanner sc(text);
+
+  if (letters && word.size() >= 4 && after == ' ') {
+    unsigned month = fullMonthName(word);
+    if (month != 0) {
+      sc.skip(wordEnd + 1);
+      return dayCommaYear(sc, month, true);
+    }
+  }
+  if (letters && word.size() <= 3 && after == ' ') {
+    std::size_t next = text.find_first_not_of(' ', wordEnd);
+    char first = next < text.size() ? text[next] : '\0';
+    if (isDigit(first)) {
+      sc.skip(wordEnd + 1);
+      unsigned month = monthAbbreviation(word);
+      return month != 0 ? dayCommaYear(sc, month, false) : std::nullopt;
+    }
+    if (isLetter(first)) return weekdayMonth(sc);
+  }
+
+  // "Wkd, " or any leading part without a period up to the first comma.
+  std::size_t comma = text.find(',');
+  bool weekdayComma = letters && word.size() == 3 && wordEnd == comma;
+  bool leadingPart = !weekdayComma && comma != std::string_view::npos &&
+                     text.substr(0, comma).find('.') == std::string_view::npos;
+  if ((weekdayComma && isWeekday(word)) || leadingPart) {
+    sc.skip(comma + 1);
+    return sc.eat(' ') ? dayMonthYear(sc, true) : std::nullopt;
+  }
+  if (letters && (word.size() == 3 || word.size() == 4) && after == '.') {
+    unsigned month = monthAbbreviation(word.substr(0, 3));
+    sc.skip(wordEnd + 1);
+    sc.eat(' ');
+    return month != 0 ? dayCommaYear(sc, month, false) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<year_month_day> parsePeriodDate(std::string_view text) {
+  // Spreadsheet exports pad cells: spaces after a complete form are dropped.
+  std::size_t last = text.find_last_not_of(' ');
+  if (last == std::string_view::npos) return std::nullopt;
+  if (isDigit(text[0])) return digitForms(text.substr(0, last + 1));
+  if (isLetter(text[0])) return letterForms(text.substr(0, last + 1));
+  return std::nullopt;
+}
+
+std::string periodDateText(year_month_day date) {
+  std::string text = "0000-00-00";
+  auto put = [&text](std::size_t end, unsigned value) {
+    for (std::size_t i = end; value != 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  };
+  put(3, static_cast<unsigned>(static_cast<int>(date.year())) % 10000);
+  put(6, static_cast<unsigned>(date.month()) % 100);
+  put(9, static_cast<unsigned>(date.day()) % 100);
+  return text;
+}
+
+int dayOfYear(year_month_day date) {
+  using namespace std::chrono;
+  return (sys_days{date} - sys_days{date.year() / January / 1}).count() + 1;
+}
+
 }  // namespace rxsplit
