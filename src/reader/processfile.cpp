@@ -1,4 +1,294 @@
 #include "reader/processfile.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "perioddate/perioddate.h"
+#include "reader/cleanstring.h"
+#include "reader/makeinvoicenumbers.h"
+
 namespace rxsplit {
-Error ProcessFile(const std::string&, SalesList* sales) { sales->clear(); return Error(); }
+
+Error ProcessFile(const std::string& fName, SalesList* sales) {
+  sales->clear();
+  std::string_view name = fName;
+  if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  std::size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  if (extension != ".csv") return Error::failure("Unknown error occurred during file processing");
+
+  Error err = processCSV(fName, sales);
+  if (err) sales->clear();
+  return err;
+}
+
+Error processCSV(const std::string& filename, SalesList* sales, std::size_t blockSize) {
+  sales->clear();
+  FileSource source;
+  if (Error err = source.open(filename)) return err;
+  return processReport(filename, &source, sales, blockSize);
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
+  if (text.size() != lowerWord.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lower(text[i]) != lowerWord[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseDin(std::string_view cell) {
+  std::string_view digits = cell;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (!isDigit(c)) return std::nullopt;
+  }
+  // from_chars takes a "-" but no "+".
+  std::string_view text = cell[0] == '+' ? digits : cell;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseQuantity(std::string_view cell) {
+  std::string text;
+  text.reserve(cell.size());
+  for (char c : cell) {
+    if (c != ',') text += c;
+  }
+  std::string_view s = text;
+
+  bool negative = false;
+  bool hasSign = !s.empty() && (s[0] == '+' || s[0] == '-');
+  if (hasSign) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (equalsIgnoringCase(s, "inf") || equalsIgnoringCase(s, "infinity")) {
+    double inf = std::numeric_limits<double>::infinity();
+    return negative ? -inf : inf;
+  }
+  if (!hasSign && equalsIgnoringCase(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+  bool hex = s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  if (hex) s.remove_prefix(2);
+  auto isMantissaDigit = hex ? isHexDigit : isDigit;
+  // An underscore must stand between two digits of the same part.
+  auto underscoreOk = [&s](std::size_t i, bool (*digit)(char)) {
+    return i > 0 && digit(s[i - 1]) && i + 1 < s.size() && digit(s[i + 1]);
+  };
+
+  // from_chars gets the number without sign, "0x" and underscores. Besides,
+  // keep the order of magnitude, to tell an overflow from an underflow when
+  // from_chars reports the value out of range.
+  std::string number;
+  number.reserve(s.size());
+  std::size_t i = 0;
+  std::int64_t digits = 0;
+  std::int64_t leadingDigits = 0;  // integer digits from the first non-zero one
+  std::int64_t zerosAfterPoint = 0;  // fraction zeros before the first non-zero digit
+  bool nonZero = false;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (isMantissaDigit(c)) {
+      ++digits;
+      if (c != '0') nonZero = true;
+      if (!point && nonZero) ++leadingDigits;
+      if (point && !nonZero) ++zerosAfterPoint;
+      number += c;
+    } else if (c == '_') {
+      if (!underscoreOk(i, isMantissaDigit)) return std::nullopt;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+
+  constexpr std::int64_t kExponentLimit = 1'000'000'000'000;
+  std::int64_t exponent = 0;
+  if (i < s.size() && lower(s[i]) == (hex ? 'p' : 'e')) {
+    number += s[i++];
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      negativeExponent = s[i] == '-';
+      number += s[i++];
+    }
+    std::size_t exponentDigits = 0;
+    for (; i < s.size(); ++i) {
+      char c = s[i];
+      if (isDigit(c)) {
+        ++exponentDigits;
+        exponent = std::min(exponent * 10 + (c - '0'), kExponentLimit);
+        number += c;
+      } else if (c == '_') {
+        if (!underscoreOk(i, isDigit)) return std::nullopt;
+      } else {
+        break;
+      }
+    }
+    if (exponentDigits == 0) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  } else if (hex) {
+    return std::nullopt;  // a hexadecimal number needs its "p" exponent
+  }
+  if (i != s.size()) return std::nullopt;
+
+  double value = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                   hex ? std::chars_format::hex : std::chars_format::general);
+  if (end != number.data() + number.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    std::int64_t digitWidth = hex ? 4 : 1;
+    std::int64_t magnitude = leadingDigits > 0 ? (leadingDigits - 1) * digitWidth + exponent
+                                               : -(zerosAfterPoint + 1) * digitWidth + exponent;
+    if (magnitude >= 0) return std::nullopt;
+    value = 0;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+namespace {
+
+/// The reader state of one report.
+class SalesBuilder {
+ public:
+  explicit SalesBuilder(SalesList* sales) : sales_(sales) {}
+
+  /// Takes `cells` as a data record if the header is known and its four cells
+  /// convert; otherwise scans it as a header. Fails only when a transaction
+  /// number cannot be made.
+  Error take(const std::vector<std::string>& cells) {
+    if (foundSalesData_) {
+      bool isData = false;
+      if (Error err = takeData(cells, &isData)) return err;
+      if (isData) return {};
+    }
+    scanHeader(cells);
+    return {};
+  }
+
+  bool foundSalesData() const { return foundSalesData_; }
+
+ private:
+  void scanHeader(const std::vector<std::string>& cells) {
+    bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      std::string name = cleanStringForComparison(cells[i]);
+      if (name == "customer") {
+        customerColumn_ = i;
+        hasCustomer = true;
+      } else if (name == "period") {
+        periodColumn_ = i;
+        hasPeriod = true;
+      } else if (name == "pillid") {
+        dinColumn_ = i;
+        hasPillID = true;
+      } else if (name == "dispensed") {
+        qtyColumn_ = i;
+        hasDispensed = true;
+      }
+    }
+    if (hasCustomer && hasPeriod && hasPillID && hasDispensed) foundSalesData_ = true;
+  }
+
+  Error takeData(const std::vector<std::string>& cells, bool* isData) {
+    *isData = false;
+    std::size_t width = cells.size();
+    if (dinColumn_ >= width || qtyColumn_ >= width || periodColumn_ >= width ||
+        customerColumn_ >= width) {
+      return {};
+    }
+    std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
+    if (!din) return {};
+    std::optional<double> qty = parseQuantity(cells[qtyColumn_]);
+    if (!qty) return {};
+    std::optional<std::chrono::year_month_day> date = parsePeriodDate(cells[periodColumn_]);
+    if (!date) return {};
+    std::string storeName = cleanString(cells[customerColumn_]);
+    *isData = true;
+
+    std::string saleDate = periodDateText(*date);
+    // The store name holds no NUL and the date text has a fixed length, so
+    // this key is unambiguous.
+    key_.assign(saleDate);
+    key_.append(reinterpret_cast<const char*>(&*din), sizeof *din);
+    key_.append(storeName);
+    auto found = saleIndex_.find(key_);
+    if (found != saleIndex_.end()) {
+      (*sales_)[found->second].quantity += *qty;
+      return {};
+    }
+
+    auto digits = storeDigits_.find(storeName);
+    if (digits == storeDigits_.end()) {
+      std::string storeNum;
+      if (Error err = convertStringToDigits(storeName, &storeNum)) return err;
+      digits = storeDigits_.emplace(storeName, std::move(storeNum)).first;
+    }
+    std::string txNum = numbers_.issue(invoiceBase(digits->second, dayOfYear(*date), *din));
+    saleIndex_.emplace(key_, sales_->size());
+    sales_->push_back(sale{std::move(storeName), std::move(saleDate), *din, *qty, "T" + txNum});
+    return {};
+  }
+
+  SalesList* sales_;
+  std::size_t customerColumn_ = 0;
+  std::size_t periodColumn_ = 0;
+  std::size_t dinColumn_ = 0;
+  std::size_t qtyColumn_ = 0;
+  bool foundSalesData_ = false;
+
+  std::string key_;
+  std::unordered_map<std::string, std::size_t> saleIndex_;
+  std::unordered_map<std::string, std::string> storeDigits_;
+  IssuedNumbers numbers_;
+};
+
+}  // namespace
+
+Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
+                    std::size_t blockSize) {
+  sales->clear();
+  ReportReader reader(filename, source, blockSize);
+  SalesBuilder builder(sales);
+  std::vector<std::string> cells;
+  for (;;) {
+    bool gotRecord = false;
+    if (Error err = reader.next(&cells, &gotRecord)) return err;
+    if (!gotRecord) break;
+    if (Error err = builder.take(cells)) return err;
+  }
+  if (!builder.foundSalesData()) {
+    return Error::failure(filename +
+                          ": no header row naming the columns Customer, Period, Pill ID and "
+                          "Dispensed");
+  }
+  return {};
+}
+
 }  // namespace rxsplit
