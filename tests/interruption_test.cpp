@@ -1,0 +1,123 @@
+// A prompt that ends other than by a key: signals from outside, a terminal
+// that goes away, and no terminal at all.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "scratch_dir.h"
+#include "terminal_run.h"
+
+namespace rxsplit::e2e {
+namespace {
+
+using std::chrono::steady_clock;
+
+/// A folder whose run shows the confirmation prompt (one candidate) or the selection list (two).
+struct Folder {
+  const char* prompt;
+  std::vector<std::string> names;
+};
+const Folder kFolders[] = {
+    {"confirmation", {"March.csv"}},
+    {"selection list", {"March.csv", "April.csv"}},
+};
+
+void fill(const ScratchDir& dir, const Folder& folder) {
+  for (const std::string& name : folder.names) dir.write(name, kMarchReport);
+}
+
+::testing::AssertionResult promptReading(TerminalRun& run, const ScratchDir& dir) {
+  std::vector<std::string> candidates = dir.candidates();
+  std::vector<std::string> block = candidates.size() == 1
+                                       ? std::vector<std::string>{confirmLine(candidates[0])}
+                                       : listBlock(candidates, 0, 0);
+  if (!run.waitForRawMode() || !run.waitFor([&](const Screen& s) { return s.lines() == block; })) {
+    return ::testing::AssertionFailure() << "no prompt\n" << run.describe();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(InterruptionTest, SignalsRestoreTheTerminalAndEndTheRun) {
+  for (const Folder& folder : kFolders) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(folder.prompt) + ", " + sigabbrev_np(sig));
+      ScratchDir dir;
+      fill(dir, folder);
+      std::map<std::string, std::string> before = dir.snapshot();
+      TerminalRun run(dir.path());
+      ASSERT_TRUE(promptReading(run, dir));
+      run.sendSignal(sig);
+      ExitStatus status = run.waitExit();
+      EXPECT_TRUE(status.endedBySignal(sig)) << status;
+      EXPECT_TRUE(terminalLeftClean(run));
+      EXPECT_TRUE(run.screen().cursorVisible());
+      EXPECT_EQ(before, dir.snapshot());
+    }
+  }
+}
+
+TEST(InterruptionTest, ATerminalThatGoesAwayIsEndOfInput) {
+  for (const Folder& folder : kFolders) {
+    SCOPED_TRACE(folder.prompt);
+    ScratchDir dir;
+    fill(dir, folder);
+    std::map<std::string, std::string> before = dir.snapshot();
+    // Not the controlling terminal: its end reaches the program only as end of input.
+    TerminalRun run(dir.path(), {.size = {}, .controllingTerminal = false});
+    ASSERT_TRUE(promptReading(run, dir));
+    auto closed = steady_clock::now();
+    run.closeTerminal();
+    ExitStatus status = run.waitExit();
+    auto took = steady_clock::now() - closed;
+    EXPECT_TRUE(status.exitedWith(1)) << status;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(status.cpuSeconds, 0.5) << "the prompt spins on a closed terminal";
+    EXPECT_EQ("^D", fatalMessage(run.errors())) << escaped(run.errors());
+    EXPECT_EQ(before, dir.snapshot());
+  }
+}
+
+TEST(InterruptionTest, AClosedControllingTerminalEndsTheRunAtOnce) {
+  for (const Folder& folder : kFolders) {
+    SCOPED_TRACE(folder.prompt);
+    ScratchDir dir;
+    fill(dir, folder);
+    std::map<std::string, std::string> before = dir.snapshot();
+    TerminalRun run(dir.path());
+    ASSERT_TRUE(promptReading(run, dir));
+    auto closed = steady_clock::now();
+    run.closeTerminal();
+    ExitStatus status = run.waitExit();
+    auto took = steady_clock::now() - closed;
+    // The hang-up signal and the end of input race; either ends the run.
+    bool hungUp = status.endedBySignal(SIGHUP);
+    bool endOfInput = status.exitedWith(1) && fatalMessage(run.errors()) == "^D";
+    EXPECT_TRUE(hungUp || endOfInput) << status << ", standard error: " << escaped(run.errors());
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(status.cpuSeconds, 0.5);
+    EXPECT_EQ(before, dir.snapshot());
+  }
+}
+
+TEST(InterruptionTest, WithoutATerminalThePromptEndsAtOnce) {
+  for (const Folder& folder : kFolders) {
+    SCOPED_TRACE(folder.prompt);
+    ScratchDir dir;
+    fill(dir, folder);
+    std::map<std::string, std::string> before = dir.snapshot();
+    PlainRun run = runWithoutTerminal(dir.path());
+    EXPECT_TRUE(run.status.exitedWith(1)) << run.status;
+    EXPECT_LT(run.status.cpuSeconds, 0.5);
+    EXPECT_EQ("^D", fatalMessage(run.err)) << escaped(run.err);
+    EXPECT_EQ(before, dir.snapshot());
+  }
+}
+
+}  // namespace
+}  // namespace rxsplit::e2e

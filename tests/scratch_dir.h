@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rxsplit::e2e {
+
+/// A fresh, empty directory under the system's temporary directory, removed
+/// with everything in it when the object dies.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  void write(const std::string& name, const std::string& content) const;
+  void makeDirectory(const std::string& name) const;
+  /// The content of the regular file `name`; empty when it is missing or no regular file.
+  std::optional<std::string> read(const std::string& name) const;
+  /// Every entry name (without "." and ".."), in the order the directory listing delivers them.
+  std::vector<std::string> listing() const;
+  /// The names the program offers: listing order, ".csv" last extension, not beginning with ".".
+  std::vector<std::string> candidates() const;
+  /// Every regular file with its content, and every directory as "<directory>".
+  std::map<std::string, std::string> snapshot() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace rxsplit::e2e

@@ -1,0 +1,336 @@
+#include "screen.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace rxsplit::e2e {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+/// Byte count of the UTF-8 character that `lead` starts, 0 when it starts none.
+std::size_t utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::vector<int> numbers(std::string_view params) {
+  std::vector<int> result;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = params.find(';', start);
+    std::string_view piece = params.substr(start, end == std::string_view::npos ? end : end - start);
+    int value = 0;
+    std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    result.push_back(value);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return result;
+}
+
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "ESC";
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Screen::Screen(int rows, int cols)
+    : rows_(rows),
+      cols_(cols),
+      grid_(rows, std::vector<Cell>(cols)),
+      wrapped_(rows, false) {}
+
+void Screen::feed(std::string_view bytes) {
+  pending_.append(bytes);
+  std::size_t pos = 0;
+  while (pos < pending_.size()) {
+    std::string_view rest = std::string_view(pending_).substr(pos);
+    unsigned char c = rest[0];
+    if (c == kEsc) {
+      if (rest.size() < 2) break;
+      if (rest[1] == '[') {
+        std::size_t i = 2;
+        while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3f) ++i;
+        if (i == rest.size()) break;
+        controlSequence(rest.substr(2, i - 2), rest[i]);
+        pos += i + 1;
+      } else if (rest[1] == ']') {
+        // Operating system command: ends at BEL or ESC backslash.
+        std::size_t bel = rest.find('\a');
+        std::size_t st = rest.find("\x1b\\");
+        std::size_t end = std::min(bel == std::string_view::npos ? bel : bel + 1,
+                                   st == std::string_view::npos ? st : st + 2);
+        if (end == std::string_view::npos) break;
+        unknown_.push_back(visible(rest.substr(0, end)));
+        pos += end;
+      } else {
+        unknown_.push_back(visible(rest.substr(0, 2)));
+        pos += 2;
+      }
+    } else if (c < 0x20 || c == 0x7f) {
+      switch (c) {
+        case '\r':
+          col_ = 0;
+          wrapPending_ = false;
+          break;
+        case '\n':
+          lineFeed();
+          break;
+        case '\b':
+          if (col_ > 0) --col_;
+          wrapPending_ = false;
+          break;
+        case '\t':
+          col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8);
+          break;
+        case '\a':
+          break;
+        default:
+          unknown_.push_back(visible(rest.substr(0, 1)));
+      }
+      ++pos;
+    } else {
+      std::size_t length = utf8Length(c);
+      if (length == 0) {
+        print("\xEF\xBF\xBD");
+        ++pos;
+        continue;
+      }
+      if (rest.size() < length) break;
+      bool valid = true;
+      for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) valid = false;
+      }
+      if (!valid) {
+        print("\xEF\xBF\xBD");
+        ++pos;
+        continue;
+      }
+      print(std::string(rest.substr(0, length)));
+      pos += length;
+    }
+  }
+  pending_.erase(0, pos);
+}
+
+void Screen::print(std::string character) {
+  if (wrapPending_) {
+    wrapped_[row_] = true;
+    col_ = 0;
+    wrapPending_ = false;
+    lineFeed();
+  }
+  grid_[row_][col_] = Cell{std::move(character), style_};
+  if (col_ == cols_ - 1) {
+    wrapPending_ = true;
+  } else {
+    ++col_;
+  }
+}
+
+void Screen::lineFeed() {
+  wrapPending_ = false;
+  if (row_ < rows_ - 1) {
+    ++row_;
+    return;
+  }
+  std::string top;
+  for (const Cell& cell : grid_[0]) top += cell.text.empty() ? " " : cell.text;
+  scrollback_.push_back(top);
+  scrollbackWrapped_.push_back(wrapped_[0]);
+  grid_.erase(grid_.begin());
+  grid_.emplace_back(cols_);
+  wrapped_.erase(wrapped_.begin());
+  wrapped_.push_back(false);
+}
+
+void Screen::eraseCells(int row, int from, int to) {
+  for (int col = from; col < to; ++col) grid_[row][col] = Cell{};
+  if (to == cols_) wrapped_[row] = false;
+  // A row erased whole no longer continues the row above it.
+  if (from == 0 && to == cols_ && row > 0) wrapped_[row - 1] = false;
+}
+
+void Screen::controlSequence(std::string_view params, char final) {
+  if (params == "?25" && (final == 'l' || final == 'h')) {
+    cursorVisible_ = final == 'h';
+    return;
+  }
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) {
+    unknown_.push_back("ESC[" + std::string(params) + final);
+    return;
+  }
+  std::vector<int> n = numbers(params);
+  int count = std::max(1, n[0]);
+  switch (final) {
+    case 'A':
+      row_ = std::max(0, row_ - count);
+      break;
+    case 'B':
+      row_ = std::min(rows_ - 1, row_ + count);
+      break;
+    case 'C':
+      col_ = std::min(cols_ - 1, col_ + count);
+      break;
+    case 'D':
+      col_ = std::max(0, col_ - count);
+      break;
+    case 'G':
+      col_ = std::min(cols_ - 1, count - 1);
+      break;
+    case 'H':
+      row_ = std::min(rows_ - 1, count - 1);
+      col_ = std::min(cols_ - 1, std::max(1, n.size() > 1 ? n[1] : 1) - 1);
+      break;
+    case 'K':
+      if (n[0] == 0) eraseCells(row_, col_, cols_);
+      else if (n[0] == 1) eraseCells(row_, 0, col_ + 1);
+      else if (n[0] == 2) eraseCells(row_, 0, cols_);
+      else unknown_.push_back("ESC[" + std::string(params) + final);
+      break;
+    case 'J':
+      if (n[0] == 0) {
+        eraseCells(row_, col_, cols_);
+        for (int r = row_ + 1; r < rows_; ++r) eraseCells(r, 0, cols_);
+      } else if (n[0] == 2) {
+        for (int r = 0; r < rows_; ++r) eraseCells(r, 0, cols_);
+      } else {
+        unknown_.push_back("ESC[" + std::string(params) + final);
+      }
+      break;
+    case 'm':
+      selectGraphicRendition(params);
+      return;  // SGR does not move the cursor
+    default:
+      unknown_.push_back("ESC[" + std::string(params) + final);
+      return;
+  }
+  wrapPending_ = false;
+}
+
+void Screen::selectGraphicRendition(std::string_view params) {
+  for (int n : numbers(params)) {
+    if (n == 0) style_ = Style{};
+    else if (n == 1) style_.bold = true;
+    else if (n == 2) style_.faint = true;
+    else if (n == 4) style_.underline = true;
+    else if (n == 22) style_.bold = style_.faint = false;
+    else if (n == 24) style_.underline = false;
+    else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) style_.color = n;
+    else if (n == 39) style_.color = 0;
+    else unknown_.push_back("SGR " + std::to_string(n));
+  }
+}
+
+std::string Screen::row(int row) const {
+  std::string text;
+  for (const Cell& cell : grid_[row]) text += cell.text.empty() ? " " : cell.text;
+  return trimRight(std::move(text));
+}
+
+
+std::string Screen::styledRow(int row) const {
+  int end = cols_;
+  while (end > 0 && grid_[row][end - 1].style == Style{} &&
+         (grid_[row][end - 1].text.empty() || grid_[row][end - 1].text == " ")) {
+    --end;
+  }
+  std::string out;
+  int col = 0;
+  while (col < end) {
+    Style style = grid_[row][col].style;
+    std::string text;
+    for (; col < end && grid_[row][col].style == style; ++col) {
+      text += grid_[row][col].text.empty() ? " " : grid_[row][col].text;
+    }
+    if (style == Style{}) out += text;
+    else out += "{" + describe(style) + ":" + text + "}";
+  }
+  return out;
+}
+std::vector<std::string> Screen::rowTexts() const {
+  std::vector<std::string> texts;
+  for (int r = 0; r < rows_; ++r) texts.push_back(row(r));
+  return texts;
+}
+
+std::vector<std::string> Screen::scrollback() const {
+  std::vector<std::string> texts;
+  for (const std::string& text : scrollback_) texts.push_back(trimRight(text));
+  return texts;
+}
+
+std::vector<std::string> Screen::lines() const {
+  std::vector<std::string> result;
+  std::string current;
+  auto add = [&](std::string text, bool wraps) {
+    current += text;
+    if (wraps) return;
+    current = trimRight(std::move(current));
+    if (!current.empty()) result.push_back(current);
+    current.clear();
+  };
+  for (std::size_t i = 0; i < scrollback_.size(); ++i) add(scrollback_[i], scrollbackWrapped_[i]);
+  for (int r = 0; r < rows_; ++r) {
+    std::string text;
+    for (const Cell& cell : grid_[r]) text += cell.text.empty() ? " " : cell.text;
+    add(std::move(text), wrapped_[r] && r + 1 < rows_);
+  }
+  return result;
+}
+
+std::string Screen::dump() const {
+  std::string out = "screen " + std::to_string(rows_) + "x" + std::to_string(cols_) +
+                    ", cursor at row " + std::to_string(row_) + " column " + std::to_string(col_) +
+                    (cursorVisible_ ? " (shown)" : " (hidden)") + "\n";
+  for (const std::string& text : scrollback()) out += "  scrolled |" + visible(text) + "\n";
+  for (int r = 0; r < rows_; ++r) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%8d%c", r, wrapped_[r] ? '+' : ' ');
+    out += label;
+    out += "|" + visible(row(r)) + "\n";
+  }
+  for (const std::string& seq : unknown_) out += "  unknown sequence " + seq + "\n";
+  return out;
+}
+
+std::string describe(const Style& style) {
+  std::string out;
+  auto add = [&out](const char* word) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  };
+  if (style.bold) add("bold");
+  if (style.faint) add("faint");
+  if (style.underline) add("underline");
+  if (style.color == 31) add("red");
+  else if (style.color == 32) add("green");
+  else if (style.color == 34) add("blue");
+  else if (style.color != 0) add(("color " + std::to_string(style.color)).c_str());
+  if (out.empty()) out = "plain";
+  return out;
+}
+
+}  // namespace rxsplit::e2e
