@@ -497,11 +497,16 @@ Date weekdayMonth(Scanner& sc) {
 /// Chooses the letter form by the first word, up to the first space, comma
 /// or period.
 Date letterForms(std::string_view text) {
-  std::size_t wordEnd = text.find_first_of(" ,.");
-  std::string_view word = text.substr(0, wordEnd);
+  std::size_t wordEnd = 0;
   bool letters = true;
-  for (char c : word) letters = letters && isLetter(c);
-  char after = wordEnd < text.size() ? text[wordEnd] : '\0';
+  char after = '\0';
+  for (; wordEnd < text.size(); ++wordEnd) {
+    after = text[wordEnd];
+    if (after == ' ' || after == ',' || after == '.') break;
+    letters = letters && isLetter(after);
+  }
+  if (wordEnd == text.size()) after = '\0';
+  std::string_view word = text.substr(0, wordEnd);
   Scanner sc(text);
 
   if (letters && word.size() >= 4 && after == ' ') {
