@@ -40,6 +40,8 @@ TEST(ConfirmPromptTest, AsksAboutTheOnlyCandidate) {
   EXPECT_EQ(std::vector<std::string>{confirmLine("March.csv")}, screen.lines()) << run.describe();
   EXPECT_EQ("{bold blue:?} {bold:" + question("March.csv") + "}? {faint:[y/N]} \u2588",
             screen.styledRow(0));
+  EXPECT_TRUE(hasStyle(screen, 0, "?", kBoldBlue));
+  EXPECT_TRUE(hasStyle(screen, 0, "\u2588", kPlain));
   // Between redraws the cursor rests below the block, hidden.
   EXPECT_EQ(1, screen.cursorRow());
   EXPECT_EQ(0, screen.cursorCol());
@@ -99,7 +101,7 @@ TEST(ConfirmPromptTest, ProceedsOnASingleY) {
 }
 
 TEST(ConfirmPromptTest, DeclinesAnyOtherAnswer) {
-  for (const char* keys : {"\r", "\n", "n\r", "N\r", "yes\r", " y\r", "yy\r", "y\x7f\r", "\x1b[3~\r"}) {
+  for (const char* keys : {"\r", "\n", "n\r", "N\r", "yes\r", " y\r", "yy\r", "y\x7f\r", "Y\x1b[Dn\r"}) {
     SCOPED_TRACE(escaped(keys));
     ScratchDir dir;
     dir.write("March.csv", kMarchReport);
