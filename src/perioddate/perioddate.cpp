@@ -7,7 +7,6 @@ namespace rxsplit {
 namespace {
 
 using std::chrono::year_month_day;
-using Date = std::optional<year_month_day>;
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -33,21 +32,21 @@ constexpr std::uint32_t key(std::string_view three) {
 }
 
 /// 1 to 12 for a three-letter month abbreviation in any case, else 0.
-unsigned monthAbbreviation(std::string_view word) {
+int monthAbbreviation(std::string_view word) {
   static constexpr std::uint32_t kKeys[] = {
       key("jan"), key("feb"), key("mar"), key("apr"), key("may"), key("jun"),
       key("jul"), key("aug"), key("sep"), key("oct"), key("nov"), key("dec")};
   if (word.size() != 3) return 0;
   std::uint32_t k = key(word);
-  for (unsigned m = 0; m < 12; ++m) {
+  for (int m = 0; m < 12; ++m) {
     if (kKeys[m] == k) return m + 1;
   }
   return 0;
 }
 
 /// 1 to 12 for a full month name in any case, else 0.
-unsigned fullMonthName(std::string_view word) {
-  unsigned month = monthAbbreviation(word.substr(0, 3));
+int fullMonthName(std::string_view word) {
+  int month = monthAbbreviation(word.substr(0, 3));
   return month != 0 && equalsIgnoringCase(word, kMonthNames[month - 1]) ? month : 0;
 }
 
@@ -64,7 +63,7 @@ bool isWeekday(std::string_view word) {
 
 /// The month word of the dash and weekday forms: a three-letter abbreviation,
 /// a longer word whose fourth letter is a capital (JUNE, SEPT), or "January".
-unsigned monthWordRule(std::string_view word) {
+int monthWordRule(std::string_view word) {
   if (word.size() > 3 && (isUpper(word[3]) || equalsIgnoringCase(word, "january"))) {
     word = word.substr(0, 3);
   }
@@ -73,17 +72,21 @@ unsigned monthWordRule(std::string_view word) {
 
 /// The month word after "d ": three letters are an abbreviation, more must be
 /// a full name.
-unsigned monthWordByLength(std::string_view word, bool& fullName) {
+int monthWordByLength(std::string_view word, bool& fullName) {
   fullName = word.size() > 3;
   return fullName ? fullMonthName(word) : monthAbbreviation(word);
 }
 
-Date makeDate(int year, int month, int day) {
-  year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                      std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok()) return std::nullopt;
-  return date;
-}
+/// The numbers a form names, before the calendar checks them; month 0 for a
+/// text that fits no form.
+struct Fields {
+  constexpr Fields(int y, int m, int d)
+      : year(static_cast<std::int16_t>(y)), month(static_cast<std::int8_t>(m)), day(static_cast<std::int8_t>(d)) {}
+  std::int16_t year;
+  std::int8_t month;
+  std::int8_t day;
+};
+constexpr Fields kNoDate{0, 0, 0};
 
 /// A cursor over the cell text. Copies are cheap, so an optional element is
 /// tried on a copy that replaces the original only when the element fits.
@@ -118,7 +121,7 @@ class Scanner {
 
   /// The whole run of digits here, whose width must lie in [minWidth, maxWidth].
   bool number(int& value, std::size_t minWidth, std::size_t maxWidth) {
-    int v;
+    int v = 0;
     std::size_t width = digits(v);
     if (width < minWidth || width > maxWidth) return false;
     at_ += width;
@@ -126,13 +129,24 @@ class Scanner {
     return true;
   }
   /// Month, day, hour, minute or second: one or two digits.
-  bool field(int& value) { return number(value, 1, 2); }
+  bool field(int& value) {
+    if (!isDigit(peek())) return false;
+    int v = *at_ - '0';
+    if (isDigit(peek(1))) {
+      if (isDigit(peek(2))) return false;
+      v = v * 10 + (at_[1] - '0');
+      ++at_;
+    }
+    ++at_;
+    value = v;
+    return true;
+  }
   /// Exactly `width` digits.
   bool fixed(int& value, std::size_t width) { return number(value, width, width); }
 
   /// yyyy as written, or yy by the 1969 pivot.
   bool year(int& value) {
-    int v;
+    int v = 0;
     std::size_t width = digits(v);
     if (width == 2) {
       v += v >= 69 ? 1900 : 2000;
@@ -144,7 +158,7 @@ class Scanner {
     return true;
   }
   bool twoDigitYear(int& value) {
-    int v;
+    int v = 0;
     return digits(v) == 2 && year(value);
   }
 
@@ -155,18 +169,17 @@ class Scanner {
     return {start, static_cast<std::size_t>(at_ - start)};
   }
 
- private:
-  /// The width of the run of digits here; `value` gets its first nine.
+  /// The width of the run of digits here, without moving past it; `value` is
+  /// its value when the run has at most nine digits.
   std::size_t digits(int& value) const {
     const char* p = at_;
-    int v = 0;
-    for (; p != end_ && isDigit(*p); ++p) {
-      if (p - at_ < 9) v = v * 10 + (*p - '0');
-    }
-    value = v;
+    unsigned v = 0;
+    for (; p != end_ && isDigit(*p); ++p) v = v * 10 + static_cast<unsigned>(*p - '0');
+    value = static_cast<int>(v);
     return static_cast<std::size_t>(p - at_);
   }
 
+ private:
   const char* at_;
   const char* end_;
 };
@@ -176,7 +189,7 @@ class Scanner {
 /// "+hh", "+hhmm" or "+hh:mm" (or with "-").
 bool offset(Scanner& sc) {
   if (!sc.eat('+') && !sc.eat('-')) return false;
-  int value;
+  int value = 0;
   if (sc.fixed(value, 4)) return true;
   if (!sc.fixed(value, 2)) return false;
   Scanner minutes = sc;
@@ -196,7 +209,7 @@ bool parenthesised(Scanner& sc) {
 /// "m=+0.000000001": a monotonic clock reading, ignored.
 bool monotonic(Scanner& sc) {
   if (!sc.eat("m=") || !(sc.eat('+') || sc.eat('-'))) return false;
-  int ignored;
+  int ignored = 0;
   if (!sc.number(ignored, 1, SIZE_MAX)) return false;
   Scanner fraction = sc;
   if (fraction.eat('.') && fraction.number(ignored, 1, SIZE_MAX)) sc = fraction;
@@ -217,7 +230,7 @@ bool zoneAbbreviation(Scanner& sc, bool& named) {
     return false;
   }
   Scanner attached = sc;
-  int value;
+  int value = 0;
   if (!(attached.eat('+') || attached.eat('-'))) return true;
   bool fits = word == "GMT" ? attached.fixed(value, 4) && value > 23
                             : attached.fixed(value, 4) || attached.fixed(value, 2);
@@ -247,7 +260,7 @@ bool meridiem(Scanner& sc) {
 /// after which the weekday form allows " yyyy".
 bool timeOfDay(Scanner& sc, bool& yearMayFollow) {
   if (lower(sc.peek()) == 'a' && lower(sc.peek(1)) == 't' && sc.peek(2) == ' ') sc.skip(3);
-  int hour, minute, second;
+  int hour = 0, minute = 0, second = 0;
   if (!sc.field(hour) || hour > 23 || !sc.eat(':') || !sc.field(minute) || minute > 59) {
     return false;
   }
@@ -255,7 +268,7 @@ bool timeOfDay(Scanner& sc, bool& yearMayFollow) {
   if (sc.eat(':')) {
     if (!sc.field(second) || second > 59) return false;
     Scanner fraction = sc;
-    int ignored;
+    int ignored = 0;
     if ((fraction.eat('.') || fraction.eat(',')) && isDigit(fraction.peek())) {
       // The digits, read as one whole number, must stay below 10^9.
       while (fraction.eat('0')) {
@@ -325,7 +338,7 @@ bool endOrTime(Scanner& sc, Before before) {
 // ---- Forms that begin with a digit ---------------------------------------
 
 /// 4, 8 or 14 digits as yyyy[mmdd[hhmmss]]; 10, 13, 16 or 19 as an epoch count.
-Date digitRun(std::string_view text) {
+Fields digitRun(std::string_view text) {
   auto at = [text](std::size_t pos, std::size_t width) {
     int value = 0;
     for (char c : text.substr(pos, width)) value = value * 10 + (c - '0');
@@ -333,12 +346,12 @@ Date digitRun(std::string_view text) {
   };
   switch (text.size()) {
     case 4:
-      return makeDate(at(0, 4), 1, 1);
+      return Fields{at(0, 4), 1, 1};
     case 8:
-      return makeDate(at(0, 4), at(4, 2), at(6, 2));
+      return Fields{at(0, 4), at(4, 2), at(6, 2)};
     case 14:
-      if (at(8, 2) > 23 || at(10, 2) > 59 || at(12, 2) > 59) return std::nullopt;
-      return makeDate(at(0, 4), at(4, 2), at(6, 2));
+      if (at(8, 2) > 23 || at(10, 2) > 59 || at(12, 2) > 59) return kNoDate;
+      return Fields{at(0, 4), at(4, 2), at(6, 2)};
     default:
       break;
   }
@@ -350,100 +363,105 @@ Date digitRun(std::string_view text) {
     case 13: perSecond = 1'000, limit = INT64_MAX / 1'000'000; break;
     case 16: perSecond = 1'000'000, limit = INT64_MAX / 1'000; break;
     case 19: perSecond = 1'000'000'000, limit = INT64_MAX; break;
-    default: return std::nullopt;
+    default: return kNoDate;
   }
   std::uint64_t count = 0;
   for (char c : text) count = count * 10 + static_cast<std::uint64_t>(c - '0');
-  if (count > limit) return std::nullopt;
+  if (count > limit) return kNoDate;
   std::time_t seconds = static_cast<std::time_t>(count / perSecond);
   std::tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return makeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  if (localtime_r(&seconds, &local) == nullptr) return kNoDate;
+  return Fields{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-/// yyyy-m[-d [time]] and yyyy-Mon-d; yyyy/m[/d [time]]; yyyy.m[.d].
-Date yearFirst(Scanner& sc, char separator) {
-  int year, month, day = 1;
-  sc.fixed(year, 4);
-  sc.eat(separator);
-  if (separator == '-' && isLetter(sc.peek())) {
-    month = static_cast<int>(monthWordRule(sc.letters()));
-    if (!sc.eat('-') || !sc.field(day) || !sc.done()) return std::nullopt;
-    return makeDate(year, month, day);
-  }
-  if (!sc.field(month)) return std::nullopt;
-  if (sc.done()) return makeDate(year, month, day);
+/// yyyy-m[-d [time]], yyyy/m[/d [time]] and yyyy.m[.d], after "yyyy" and the separator.
+Fields yearFirst(Scanner& sc, int year, char separator) {
+  int month = 0, day = 1;
+  if (!sc.field(month)) return kNoDate;
+  if (sc.done()) return Fields{year, month, day};
   Before before = separator == '-' ? Before::spacesOrT : separator == '/' ? Before::spaces : Before::nothing;
-  if (!sc.eat(separator) || !sc.field(day) || !endOrTime(sc, before)) return std::nullopt;
-  return makeDate(year, month, day);
+  if (!sc.eat(separator) || !sc.field(day) || !endOrTime(sc, before)) return kNoDate;
+  return Fields{year, month, day};
+}
+
+/// yyyy-Mon-d, after "yyyy-"; no time may follow.
+Fields yearMonDay(Scanner& sc, int year) {
+  int month = monthWordRule(sc.letters()), day = 0;
+  if (!sc.eat('-') || !sc.field(day) || !sc.done()) return kNoDate;
+  return Fields{year, month, day};
 }
 
 /// m/d[/y [time]] and m.d[.y], month first whatever the values.
-Date monthFirst(Scanner& sc, char separator) {
-  int month, day, year = 0;
-  sc.field(month);
-  sc.eat(separator);
-  if (!sc.field(day)) return std::nullopt;
-  if (sc.done()) return makeDate(year, month, day);
+Fields monthFirst(Scanner& sc, int month, std::size_t width, char separator) {
+  int day = 0, year = 0;
+  sc.skip(width + 1);
+  if (!sc.field(day)) return kNoDate;
+  if (sc.done()) return Fields{year, month, day};
   Before before = separator == '/' ? Before::spaces : Before::nothing;
-  if (!sc.eat(separator) || !sc.year(year) || !endOrTime(sc, before)) return std::nullopt;
-  return makeDate(year, month, day);
+  if (!sc.eat(separator) || !sc.year(year) || !endOrTime(sc, before)) return kNoDate;
+  return Fields{year, month, day};
 }
 
 /// d-Mon-y and d Mon y, each optionally with a time, and d Month yyyy. After a
 /// weekday and its comma either separator takes the month-word rule.
-Date dayMonthYear(Scanner& sc, bool afterWeekday) {
-  int day, year;
-  if (!sc.field(day)) return std::nullopt;
+Fields dayMonthYear(Scanner& sc, bool afterWeekday) {
+  int day = 0, year = 0;
+  if (!sc.field(day)) return kNoDate;
   char separator = sc.peek();
-  if (!sc.eat('-') && !sc.eat(' ')) return std::nullopt;
+  if (!sc.eat('-') && !sc.eat(' ')) return kNoDate;
   bool byLength = separator == ' ' && !afterWeekday;
   bool fullName = false;
-  unsigned month = byLength ? monthWordByLength(sc.letters(), fullName) : monthWordRule(sc.letters());
-  if (month == 0 || !sc.eat(separator)) return std::nullopt;
+  int month = byLength ? monthWordByLength(sc.letters(), fullName) : monthWordRule(sc.letters());
+  if (month == 0 || !sc.eat(separator)) return kNoDate;
   if (fullName) {
-    if (!sc.fixed(year, 4) || !sc.done()) return std::nullopt;
+    if (!sc.fixed(year, 4) || !sc.done()) return kNoDate;
   } else if (!sc.year(year) || !endOrTime(sc, byLength ? Before::spacesOrComma : Before::spaces)) {
-    return std::nullopt;
+    return kNoDate;
   }
-  return makeDate(year, static_cast<int>(month), day);
+  return Fields{year, month, day};
 }
 
 /// yyyy年mm月dd日, optionally followed by " h:mm:ss".
-Date yearMonthDayMarks(Scanner& sc) {
-  int year, month, day, hour, minute, second;
+Fields yearMonthDayMarks(Scanner& sc) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   sc.fixed(year, 4);
   if (!sc.eat("年") || !sc.fixed(month, 2) || !sc.eat("月") || !sc.fixed(day, 2) || !sc.eat("日")) {
-    return std::nullopt;
+    return kNoDate;
   }
   if (!sc.done()) {
     if (!sc.eat(' ') || !sc.field(hour) || hour > 23 || !sc.eat(':') || !sc.fixed(minute, 2) ||
         minute > 59 || !sc.eat(':') || !sc.fixed(second, 2) || second > 59 || !sc.done()) {
-      return std::nullopt;
+      return kNoDate;
     }
   }
-  return makeDate(year, month, day);
+  return Fields{year, month, day};
 }
 
 /// Chooses the digit form by the character after the leading digits.
-Date digitForms(std::string_view text) {
-  std::size_t width = 0;
-  while (width < text.size() && isDigit(text[width])) ++width;
-  if (width == text.size()) return digitRun(text);
+Fields digitForms(std::string_view text) {
   Scanner sc(text);
+  int leading = 0;
+  std::size_t width = sc.digits(leading);
+  if (width == text.size()) return digitRun(text);
   bool dayOrMonth = width <= 2;
   switch (text[width]) {
     case '-':
-      if (width == 4) return yearFirst(sc, '-');
-      return dayOrMonth ? dayMonthYear(sc, false) : std::nullopt;
+      if (width == 4) {
+        sc.skip(5);
+        return isLetter(sc.peek()) ? yearMonDay(sc, leading) : yearFirst(sc, leading, '-');
+      }
+      return dayOrMonth ? dayMonthYear(sc, false) : kNoDate;
     case '/':
     case '.':
-      if (width == 4) return yearFirst(sc, text[width]);
-      return dayOrMonth ? monthFirst(sc, text[width]) : std::nullopt;
+      if (width == 4) {
+        sc.skip(5);
+        return yearFirst(sc, leading, text[width]);
+      }
+      return dayOrMonth ? monthFirst(sc, leading, width, text[width]) : kNoDate;
     case ' ':
-      return dayOrMonth ? dayMonthYear(sc, false) : std::nullopt;
+      return dayOrMonth ? dayMonthYear(sc, false) : kNoDate;
     default:
-      return width == 4 ? yearMonthDayMarks(sc) : std::nullopt;
+      return width == 4 ? yearMonthDayMarks(sc) : kNoDate;
   }
 }
 
@@ -460,43 +478,43 @@ bool ordinalSuffix(Scanner& sc) {
 
 /// After "Month " or "Mon ": d[ordinal][,] y [time]; "Month d" alone is year 0.
 /// Only an abbreviation takes the 'yy year.
-Date dayCommaYear(Scanner& sc, unsigned month, bool fullName) {
-  int day, year = 0;
-  if (!sc.field(day)) return std::nullopt;
+Fields dayCommaYear(Scanner& sc, int month, bool fullName) {
+  int day = 0, year = 0;
+  if (!sc.field(day)) return kNoDate;
   bool ordinal = ordinalSuffix(sc);
-  if (sc.done()) return fullName && !ordinal ? makeDate(year, static_cast<int>(month), day) : std::nullopt;
+  if (sc.done()) return fullName && !ordinal ? Fields{year, month, day} : kNoDate;
   sc.eat(',');
-  if (!sc.eat(' ')) return std::nullopt;
+  if (!sc.eat(' ')) return kNoDate;
   bool yearRead = !fullName && sc.eat('\'') ? sc.twoDigitYear(year) : sc.year(year);
-  if (!yearRead || !endOrTime(sc, Before::spacesOrComma)) return std::nullopt;
-  return makeDate(year, static_cast<int>(month), day);
+  if (!yearRead || !endOrTime(sc, Before::spacesOrComma)) return kNoDate;
+  return Fields{year, month, day};
 }
 
 /// Wkd Mon d [y] [time], or Wkd Mon d time yyyy.
-Date weekdayMonth(Scanner& sc) {
-  int day, year = 0;
-  if (!isWeekday(sc.letters()) || !sc.eat(' ')) return std::nullopt;
-  int month = static_cast<int>(monthWordRule(sc.letters()));
-  if (!sc.eatSpaces() || !sc.field(day)) return std::nullopt;
-  if (sc.done()) return makeDate(year, month, day);
+Fields weekdayMonth(Scanner& sc) {
+  int day = 0, year = 0;
+  if (!isWeekday(sc.letters()) || !sc.eat(' ')) return kNoDate;
+  int month = monthWordRule(sc.letters());
+  if (!sc.eatSpaces() || !sc.field(day)) return kNoDate;
+  if (sc.done()) return Fields{year, month, day};
 
   Scanner dated = sc;
   if (dated.eat(' ') && dated.year(year) && dated.peek() != ':') {
-    if (!endOrTime(dated, Before::spaces)) return std::nullopt;
-    return makeDate(year, month, day);
+    if (!endOrTime(dated, Before::spaces)) return kNoDate;
+    return Fields{year, month, day};
   }
   year = 0;
   bool yearMayFollow;
-  if (!sc.eatSpaces() || !timeOfDay(sc, yearMayFollow)) return std::nullopt;
+  if (!sc.eatSpaces() || !timeOfDay(sc, yearMayFollow)) return kNoDate;
   if (!sc.done() && !(yearMayFollow && sc.eat(' ') && sc.fixed(year, 4) && sc.done())) {
-    return std::nullopt;
+    return kNoDate;
   }
-  return makeDate(year, month, day);
+  return Fields{year, month, day};
 }
 
 /// Chooses the letter form by the first word, up to the first space, comma
 /// or period.
-Date letterForms(std::string_view text) {
+Fields letterForms(std::string_view text) {
   std::size_t wordEnd = 0;
   bool letters = true;
   char after = '\0';
@@ -510,7 +528,7 @@ Date letterForms(std::string_view text) {
   Scanner sc(text);
 
   if (letters && word.size() >= 4 && after == ' ') {
-    unsigned month = fullMonthName(word);
+    int month = fullMonthName(word);
     if (month != 0) {
       sc.skip(wordEnd + 1);
       return dayCommaYear(sc, month, true);
@@ -521,8 +539,8 @@ Date letterForms(std::string_view text) {
     char first = next < text.size() ? text[next] : '\0';
     if (isDigit(first)) {
       sc.skip(wordEnd + 1);
-      unsigned month = monthAbbreviation(word);
-      return month != 0 ? dayCommaYear(sc, month, false) : std::nullopt;
+      int month = monthAbbreviation(word);
+      return month != 0 ? dayCommaYear(sc, month, false) : kNoDate;
     }
     if (isLetter(first)) return weekdayMonth(sc);
   }
@@ -534,26 +552,29 @@ Date letterForms(std::string_view text) {
                      text.substr(0, comma).find('.') == std::string_view::npos;
   if ((weekdayComma && isWeekday(word)) || leadingPart) {
     sc.skip(comma + 1);
-    return sc.eat(' ') ? dayMonthYear(sc, true) : std::nullopt;
+    return sc.eat(' ') ? dayMonthYear(sc, true) : kNoDate;
   }
   if (letters && (word.size() == 3 || word.size() == 4) && after == '.') {
-    unsigned month = monthAbbreviation(word.substr(0, 3));
+    int month = monthAbbreviation(word.substr(0, 3));
     sc.skip(wordEnd + 1);
     sc.eat(' ');
-    return month != 0 ? dayCommaYear(sc, month, false) : std::nullopt;
+    return month != 0 ? dayCommaYear(sc, month, false) : kNoDate;
   }
-  return std::nullopt;
+  return kNoDate;
 }
 
 }  // namespace
 
 std::optional<year_month_day> parsePeriodDate(std::string_view text) {
   // Spreadsheet exports pad cells: spaces after a complete form are dropped.
-  std::size_t last = text.find_last_not_of(' ');
-  if (last == std::string_view::npos) return std::nullopt;
-  if (isDigit(text[0])) return digitForms(text.substr(0, last + 1));
-  if (isLetter(text[0])) return letterForms(text.substr(0, last + 1));
-  return std::nullopt;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  Fields fields = isDigit(text[0]) ? digitForms(text) : isLetter(text[0]) ? letterForms(text) : kNoDate;
+  // The one place where ranges are checked: month, day within its month, leap years.
+  year_month_day date{std::chrono::year{fields.year}, std::chrono::month{static_cast<unsigned>(fields.month)},
+                      std::chrono::day{static_cast<unsigned>(fields.day)}};
+  if (!date.ok()) return std::nullopt;
+  return date;
 }
 
 std::string periodDateText(year_month_day date) {
