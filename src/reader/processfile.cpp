@@ -232,29 +232,46 @@ class SalesBuilder {
     std::string storeName = cleanString(cells[customerColumn_]);
     *isData = true;
 
-    std::string saleDate = periodDateText(*date);
-    // The store name holds no NUL and the date text has a fixed length, so
-    // this key is unambiguous.
-    key_.assign(saleDate);
-    key_.append(reinterpret_cast<const char*>(&*din), sizeof *din);
-    key_.append(storeName);
-    auto found = saleIndex_.find(key_);
-    if (found != saleIndex_.end()) {
+    auto store = stores_.find(storeName);
+    if (store == stores_.end()) {
+      std::string storeNum;
+      if (Error err = convertStringToDigits(storeName, &storeNum)) return err;
+      auto id = static_cast<std::uint32_t>(stores_.size());
+      store = stores_.emplace(storeName, Store{id, std::move(storeNum)}).first;
+    }
+    auto day = static_cast<std::int32_t>(std::chrono::sys_days(*date).time_since_epoch().count());
+    SaleKey key{store->second.id, day, *din};
+    auto [found, isNew] = saleIndex_.try_emplace(key, sales_->size());
+    if (!isNew) {
       (*sales_)[found->second].quantity += *qty;
       return {};
     }
-
-    auto digits = storeDigits_.find(storeName);
-    if (digits == storeDigits_.end()) {
-      std::string storeNum;
-      if (Error err = convertStringToDigits(storeName, &storeNum)) return err;
-      digits = storeDigits_.emplace(storeName, std::move(storeNum)).first;
-    }
-    std::string txNum = numbers_.issue(invoiceBase(digits->second, dayOfYear(*date), *din));
-    saleIndex_.emplace(key_, sales_->size());
-    sales_->push_back(sale{std::move(storeName), std::move(saleDate), *din, *qty, "T" + txNum});
+    std::string txNum = numbers_.issue(invoiceBase(store->second.digits, dayOfYear(*date), *din));
+    sales_->push_back(sale{std::move(storeName), periodDateText(*date), *din, *qty, "T" + txNum});
     return {};
   }
+
+  struct Store {
+    std::uint32_t id;    // in order of first appearance
+    std::string digits;  // convertStringToDigits of the name, made once
+  };
+
+  // Equal calendar days have equal yyyy-mm-dd texts and equal day counts.
+  struct SaleKey {
+    std::uint32_t store;
+    std::int32_t day;
+    std::int64_t din;
+    bool operator==(const SaleKey&) const = default;
+  };
+
+  struct SaleKeyHash {
+    std::size_t operator()(const SaleKey& k) const noexcept {
+      std::uint64_t h = static_cast<std::uint64_t>(k.din) * 0x9E3779B97F4A7C15u;
+      h ^= (static_cast<std::uint64_t>(k.store) << 32 | static_cast<std::uint32_t>(k.day)) *
+           0xC2B2AE3D27D4EB4Fu;
+      return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+  };
 
   SalesList* sales_;
   std::size_t customerColumn_ = 0;
@@ -263,9 +280,8 @@ class SalesBuilder {
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
 
-  std::string key_;
-  std::unordered_map<std::string, std::size_t> saleIndex_;
-  std::unordered_map<std::string, std::string> storeDigits_;
+  std::unordered_map<std::string, Store> stores_;
+  std::unordered_map<SaleKey, std::size_t, SaleKeyHash> saleIndex_;
   IssuedNumbers numbers_;
 };
 
