@@ -95,6 +95,9 @@ Error ReportReader::next(std::vector<std::string>* cells, bool* gotRecord) {
         for (std::size_t i = 0; i < bomMatched_; ++i) step(static_cast<char>(kByteOrderMark[i]));
       }
       result = step(c);
+      if (result == Step::Continue && (state_ == State::Unquoted || state_ == State::Quoted)) {
+        takePlainRun();
+      }
     }
     if (result == Step::RecordDone) {
       *gotRecord = true;
@@ -102,6 +105,25 @@ Error ReportReader::next(std::vector<std::string>* cells, bool* gotRecord) {
     }
     if (result == Step::Failed) return error_;
   }
+}
+
+// Cell text runs to the next byte that step() must see; taking the run at
+// once saves a call per byte.
+void ReportReader::takePlainRun() {
+  bool quoted = state_ == State::Quoted;
+  std::size_t end = pos_;
+  std::int64_t column = column_;
+  bool afterHighByte = afterHighByte_;
+  for (; end < len_; ++end) {
+    unsigned char u = static_cast<unsigned char>(block_[end]);
+    if (u == '"' || u == '\n' || u == '\r' || (u == ',' && !quoted)) break;
+    if (!((u & 0xC0) == 0x80 && afterHighByte)) ++column;
+    afterHighByte = u >= 0x80;
+  }
+  cell_->append(block_.data() + pos_, end - pos_);
+  pos_ = end;
+  column_ = column;
+  afterHighByte_ = afterHighByte;
 }
 
 void ReportReader::beginRecord() {
@@ -134,7 +156,8 @@ ReportReader::Step ReportReader::endRecord() {
   return Step::RecordDone;
 }
 
-ReportReader::Step ReportReader::fail(int line, int column, std::string_view what) {
+ReportReader::Step ReportReader::fail(std::int64_t line, std::int64_t column,
+                                        std::string_view what) {
   std::string message = fileName_;
   message.append(": line ").append(std::to_string(line));
   message.append(", column ").append(std::to_string(column)).append(": ").append(what);

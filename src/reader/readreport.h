@@ -93,7 +93,7 @@ class ReportReader {
   enum class State {
     RecordStart,        // at the start of a line, no record begun
     RecordStartCR,      // a CR at the start of a line: empty line or cell text
-    FieldStart,         // after a comma
+    FieldStart,         // at the start of a cell
     Unquoted,           // in an unquoted cell
     UnquotedCR,         // a CR in an unquoted cell: line end or cell text
     Quoted,             // in a quoted cell
@@ -104,11 +104,12 @@ class ReportReader {
   enum class Step { Continue, RecordDone, Failed };
 
   Step step(char c);
+  void takePlainRun();
   Step finish();
   Step endRecord();
   void beginRecord();
   void beginCell();
-  Step fail(int line, int column, std::string_view what);
+  Step fail(std::int64_t line, std::int64_t column, std::string_view what);
   Error fill(bool* atEnd);
 
   std::string fileName_;
@@ -121,16 +122,16 @@ class ReportReader {
   bool bomDone_ = false;
 
   State state_ = State::RecordStart;
-  int line_ = 1;
-  int column_ = 1;          // column of the next character
+  std::int64_t line_ = 1;
+  std::int64_t column_ = 1;      // column of the next character
   bool afterHighByte_ = false;
-  int byteLine_ = 1;        // position of the byte being stepped
-  int byteColumn_ = 1;
-  int recordLine_ = 0;
-  int quoteLine_ = 0;
-  int quoteColumn_ = 0;
-  int crLine_ = 0;
-  int crColumn_ = 0;
+  std::int64_t byteLine_ = 1;    // position of the byte being stepped
+  std::int64_t byteColumn_ = 1;
+  std::int64_t recordLine_ = 0;
+  std::int64_t quoteLine_ = 0;
+  std::int64_t quoteColumn_ = 0;
+  std::int64_t crLine_ = 0;
+  std::int64_t crColumn_ = 0;
   std::size_t expectedCells_ = 0;
   std::vector<std::string>* cells_ = nullptr;
   std::size_t cellCount_ = 0;
