@@ -3,6 +3,9 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "perioddate/perioddate.h"
 
 namespace rxsplit {
@@ -73,19 +76,22 @@ std::int64_t digitsValue(std::string_view text) {
 
 }  // namespace
 
-std::int64_t IssuedNumbers::firstFreeFrom(std::int64_t n) {
-  std::int64_t free = n;
-  for (auto it = nextFree_.find(free); it != nextFree_.end(); it = nextFree_.find(free)) {
-    free = it->second;
+IssuedNumbers::Taken::iterator IssuedNumbers::findRun(Taken::iterator number) {
+  // Path halving: every number on the way is pointed at its grandparent.
+  while (number->second.parent != number->first) {
+    auto parent = taken_.find(number->second.parent);
+    number->second.parent = parent->second.parent;
+    number = taken_.find(parent->second.parent);
   }
-  // Point every number on the way straight at the free one, so the next walk
-  // through this run is one step.
-  while (n != free) {
-    auto it = nextFree_.find(n);
-    n = it->second;
-    it->second = free;
-  }
-  return free;
+  return number;
+}
+
+IssuedNumbers::Taken::iterator IssuedNumbers::joinRuns(Taken::iterator a, Taken::iterator b) {
+  if (a->second.size < b->second.size) std::swap(a, b);
+  b->second.parent = a->first;
+  a->second.size += b->second.size;
+  a->second.end = std::max(a->second.end, b->second.end);
+  return a;
 }
 
 std::string IssuedNumbers::issue(std::string_view txNum) {
@@ -97,8 +103,24 @@ std::string IssuedNumbers::issue(std::string_view txNum) {
     if (otherTexts_.emplace(txNum).second) return std::string(txNum);
     candidate = (allDigits(txNum) ? digitsValue(txNum) : 0) + 1;
   }
-  std::int64_t free = firstFreeFrom(candidate);
-  nextFree_[free] = free + 1;
+
+  // The free number joins the run before it (the candidate's own run when
+  // the candidate was taken) and the run after it, if there are such.
+  std::int64_t free = candidate;
+  std::int64_t leftRoot = 0;
+  bool hasLeft = false;
+  if (auto number = taken_.find(candidate); number != taken_.end()) {
+    auto run = findRun(number);
+    free = run->second.end;
+    leftRoot = run->first;
+    hasLeft = true;
+  } else if (auto left = taken_.find(free - 1); left != taken_.end()) {
+    leftRoot = findRun(left)->first;
+    hasLeft = true;
+  }
+  auto run = taken_.emplace(free, Number{free, free + 1, 1}).first;
+  if (hasLeft) run = joinRuns(taken_.find(leftRoot), run);
+  if (auto right = taken_.find(free + 1); right != taken_.end()) joinRuns(run, findRun(right));
   return std::to_string(free);
 }
 

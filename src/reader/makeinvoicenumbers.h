@@ -49,13 +49,24 @@ class IssuedNumbers {
   std::string issue(std::string_view txNum);
 
  private:
-  std::int64_t firstFreeFrom(std::int64_t n);
+  // The integers taken form runs of consecutive numbers, kept as disjoint
+  // sets (union by size, path halving); the root of a run knows the first
+  // number after it, so a candidate inside a run finds the free number in
+  // near-constant time however long the run grows.
+  struct Number {
+    std::int64_t parent;  // the number itself at the root of its run
+    std::int64_t end;     // at the root: the first free number after the run
+    std::int64_t size;    // at the root: the numbers in the run
+  };
+  using Taken = std::unordered_map<std::int64_t, Number>;
+
+  Taken::iterator findRun(Taken::iterator number);
+  Taken::iterator joinRuns(Taken::iterator a, Taken::iterator b);
 
   // Base numbers not in canonical integer form ("0755567", "8427-5"): they
   // can only meet the same text again.
   std::unordered_set<std::string> otherTexts_;
-  // For each taken integer n, a number m > n such that n .. m-1 are all taken.
-  std::unordered_map<std::int64_t, std::int64_t> nextFree_;
+  Taken taken_;
 };
 
 }  // namespace rxsplit

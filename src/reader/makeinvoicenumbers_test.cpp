@@ -140,20 +140,23 @@ std::string issueByWalking(std::vector<std::string>* given, std::string txNum) {
 
 TEST(IssuedNumbers, SameAsWalkingTheList) {
   std::mt19937 random(4);
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
-    IssuedNumbers numbers;
-    std::vector<std::string> given;
-    for (int i = 0; i < 300; ++i) {
-      // Few distinct bases close together, so runs collide and join.
-      std::string base = std::to_string(1000 + random() % 60);
-      switch (random() % 8) {
-        case 0: base = "0" + base; break;
-        case 1: base = "1-" + std::to_string(random() % 3); break;
-        default: break;
+  // Few bases close together make long runs; more bases spread wider make
+  // many short runs that grow into each other from both sides.
+  for (unsigned spread : {60u, 400u}) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE("spread " + std::to_string(spread) + ", round " + std::to_string(round));
+      IssuedNumbers numbers;
+      std::vector<std::string> given;
+      for (int i = 0; i < 300; ++i) {
+        std::string base = std::to_string(1000 + random() % spread);
+        switch (random() % 8) {
+          case 0: base = "0" + base; break;
+          case 1: base = "1-" + std::to_string(random() % 3); break;
+          default: break;
+        }
+        SCOPED_TRACE(base);
+        ASSERT_EQ(issueByWalking(&given, base), numbers.issue(base));
       }
-      SCOPED_TRACE(base);
-      ASSERT_EQ(issueByWalking(&given, base), numbers.issue(base));
     }
   }
 }
