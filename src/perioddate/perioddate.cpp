@@ -38,10 +38,11 @@ int monthAbbreviation(std::string_view word) {
       key("jul"), key("aug"), key("sep"), key("oct"), key("nov"), key("dec")};
   if (word.size() != 3) return 0;
   std::uint32_t k = key(word);
-  for (int m = 0; m < 12; ++m) {
-    if (kKeys[m] == k) return m + 1;
-  }
-  return 0;
+  // No early exit: a report mixes months, and a loop that stops at the match
+  // would mispredict its exit on most calls.
+  int month = 0;
+  for (int m = 0; m < 12; ++m) month |= kKeys[m] == k ? m + 1 : 0;
+  return month;
 }
 
 /// 1 to 12 for a full month name in any case, else 0.
@@ -55,10 +56,9 @@ bool isWeekday(std::string_view word) {
                                             key("thu"), key("fri"), key("sat")};
   if (word.size() != 3) return false;
   std::uint32_t k = key(word);
-  for (std::uint32_t weekday : kKeys) {
-    if (weekday == k) return true;
-  }
-  return false;
+  bool found = false;
+  for (std::uint32_t weekday : kKeys) found |= weekday == k;
+  return found;
 }
 
 /// The month word of the dash and weekday forms: a three-letter abbreviation,
@@ -88,8 +88,9 @@ struct Fields {
 };
 constexpr Fields kNoDate{0, 0, 0};
 
-/// A cursor over the cell text. Copies are cheap, so an optional element is
-/// tried on a copy that replaces the original only when the element fits.
+/// A cursor over the cell text. The readers of the elements below move it
+/// past what they read; after a reader fails the position is unspecified, so
+/// an optional element is read through attempt().
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
@@ -111,6 +112,16 @@ class Scanner {
     at_ += literal.size();
     return true;
   }
+  /// Runs `read` here; when it fails, puts the position back. Returns
+  /// whether the element was read.
+  template <class Read>
+  bool attempt(Read read) {
+    const char* start = at_;
+    if (read(*this)) return true;
+    at_ = start;
+    return false;
+  }
+
   /// One or more spaces.
   bool eatSpaces() {
     if (!eat(' ')) return false;
@@ -192,8 +203,7 @@ bool offset(Scanner& sc) {
   int value = 0;
   if (sc.fixed(value, 4)) return true;
   if (!sc.fixed(value, 2)) return false;
-  Scanner minutes = sc;
-  if (minutes.eat(':') && minutes.fixed(value, 2)) sc = minutes;
+  sc.attempt([&value](Scanner& s) { return s.eat(':') && s.fixed(value, 2); });
   return true;
 }
 
@@ -211,8 +221,7 @@ bool monotonic(Scanner& sc) {
   if (!sc.eat("m=") || !(sc.eat('+') || sc.eat('-'))) return false;
   int ignored = 0;
   if (!sc.number(ignored, 1, SIZE_MAX)) return false;
-  Scanner fraction = sc;
-  if (fraction.eat('.') && fraction.number(ignored, 1, SIZE_MAX)) sc = fraction;
+  sc.attempt([&ignored](Scanner& s) { return s.eat('.') && s.number(ignored, 1, SIZE_MAX); });
   return true;
 }
 
@@ -221,26 +230,18 @@ bool monotonic(Scanner& sc) {
 /// above 0023), which may be followed by " (text)"; `named` tells whether it was.
 bool zoneAbbreviation(Scanner& sc, bool& named) {
   named = false;
-  Scanner start = sc;
   std::string_view word = sc.letters();
   bool capitals = true;
   for (char c : word) capitals = capitals && isUpper(c);
   if (!capitals || !(word.size() == 3 || (word.size() <= 5 && word.size() > 3 && word.back() == 'T'))) {
-    sc = start;
     return false;
   }
-  Scanner attached = sc;
-  int value = 0;
-  if (!(attached.eat('+') || attached.eat('-'))) return true;
-  bool fits = word == "GMT" ? attached.fixed(value, 4) && value > 23
-                            : attached.fixed(value, 4) || attached.fixed(value, 2);
-  if (!fits) return true;
-  sc = attached;
-  Scanner text = sc;
-  if (text.eat(' ') && parenthesised(text)) {
-    sc = text;
-    named = true;
-  }
+  bool attached = sc.attempt([word](Scanner& s) {
+    int value = 0;
+    if (!s.eat('+') && !s.eat('-')) return false;
+    return word == "GMT" ? s.fixed(value, 4) && value > 23 : s.fixed(value, 4) || s.fixed(value, 2);
+  });
+  if (attached) named = sc.attempt([](Scanner& s) { return s.eat(' ') && parenthesised(s); });
   return true;
 }
 
@@ -267,58 +268,44 @@ bool timeOfDay(Scanner& sc, bool& yearMayFollow) {
   yearMayFollow = true;
   if (sc.eat(':')) {
     if (!sc.field(second) || second > 59) return false;
-    Scanner fraction = sc;
-    int ignored = 0;
-    if ((fraction.eat('.') || fraction.eat(',')) && isDigit(fraction.peek())) {
+    bool fraction = sc.attempt([](Scanner& s) {
+      if (!(s.eat('.') || s.eat(',')) || !isDigit(s.peek())) return false;
       // The digits, read as one whole number, must stay below 10^9.
-      while (fraction.eat('0')) {
+      while (s.eat('0')) {
       }
-      if (fraction.number(ignored, 0, 9)) {
-        sc = fraction;
-        yearMayFollow = false;
-      }
-    }
+      int ignored = 0;
+      return s.number(ignored, 0, 9);
+    });
+    if (fraction) yearMayFollow = false;
   }
+  if (sc.done()) return true;
 
-  Scanner marker = sc;
-  marker.eat(' ');
-  if (meridiem(marker)) {
-    sc = marker;
+  // The marker and an offset stand directly after the clock or after one space.
+  bool named = false;
+  auto marker = [](Scanner& s) { s.eat(' '); return meridiem(s); };
+  auto zoneOffset = [](Scanner& s) { s.eat(' '); return offset(s); };
+  auto spaceAndZoneAbbreviation = [&named](Scanner& s) { return s.eat(' ') && zoneAbbreviation(s, named); };
+  if (sc.attempt(marker)) {
     yearMayFollow = false;
-    Scanner zone = sc;
-    bool named;
-    if (zone.eat(' ') && zoneAbbreviation(zone, named)) sc = zone;
+    sc.attempt(spaceAndZoneAbbreviation);
     return true;
   }
-
   if (sc.eat('Z')) {
     yearMayFollow = false;
     return true;
   }
-  Scanner zone = sc;
-  bool spaced = zone.eat(' ');
-  if (offset(zone)) {
-    sc = zone;
+  const bool spaced = sc.peek() == ' ';
+  if (sc.attempt(zoneOffset)) {
     yearMayFollow = yearMayFollow && spaced;
-    Scanner more = sc;
-    if (!more.eat(' ')) return true;
-    if (parenthesised(more) || (spaced && monotonic(more))) {
-      sc = more;
+    if (sc.attempt([spaced](Scanner& s) { return s.eat(' ') && (parenthesised(s) || (spaced && monotonic(s))); })) {
       yearMayFollow = false;
-    } else if (bool named; zoneAbbreviation(more, named)) {
-      sc = more;
+    } else if (sc.attempt(spaceAndZoneAbbreviation)) {
       yearMayFollow = false;
-      Scanner reading = sc;
-      if (spaced && reading.eat(' ') && monotonic(reading)) sc = reading;
+      if (spaced) sc.attempt([](Scanner& s) { return s.eat(' ') && monotonic(s); });
     }
     return true;
   }
-  zone = sc;
-  bool named = false;
-  if (zone.eat(' ') && zoneAbbreviation(zone, named)) {
-    sc = zone;
-    yearMayFollow = yearMayFollow && !named;
-  }
+  if (sc.attempt(spaceAndZoneAbbreviation)) yearMayFollow = yearMayFollow && !named;
   return true;
 }
 
@@ -498,9 +485,8 @@ Fields weekdayMonth(Scanner& sc) {
   if (!sc.eatSpaces() || !sc.field(day)) return kNoDate;
   if (sc.done()) return Fields{year, month, day};
 
-  Scanner dated = sc;
-  if (dated.eat(' ') && dated.year(year) && dated.peek() != ':') {
-    if (!endOrTime(dated, Before::spaces)) return kNoDate;
+  if (sc.attempt([&year](Scanner& s) { return s.eat(' ') && s.year(year) && s.peek() != ':'; })) {
+    if (!endOrTime(sc, Before::spaces)) return kNoDate;
     return Fields{year, month, day};
   }
   year = 0;
