@@ -32,8 +32,10 @@ class TerminalConsole : public Console {
   /// The width from TIOCGWINSZ on the output, else on the input, else 0.
   std::size_t columns() override;
 
- private:
+  /// Starts the session now rather than at the first key or frame.
   void start();
+
+ private:
 
   int inFd_;
   int outFd_;

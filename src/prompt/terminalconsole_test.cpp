@@ -65,6 +65,7 @@ class TerminalConsolePtyTest : public testing::Test {
 TEST_F(TerminalConsolePtyTest, RawWhileInUseRestoredAfter) {
   {
     TerminalConsole console(slave_, slave_);
+    console.start();
     type("y");
     EXPECT_EQ((Key{KeyKind::kCharacter, "y"}), console.readKey());
     termios now{};
@@ -81,6 +82,7 @@ TEST_F(TerminalConsolePtyTest, RawWhileInUseRestoredAfter) {
 
 TEST_F(TerminalConsolePtyTest, KeysOfOneReadComeOneByOne) {
   TerminalConsole console(slave_, slave_);
+  console.start();  // typed in line mode, Ctrl-C would flush the line
   type("a\x1b[D\x03\r");
   EXPECT_EQ((Key{KeyKind::kCharacter, "a"}), console.readKey());
   EXPECT_EQ(KeyKind::kLeft, console.readKey().kind);
@@ -96,6 +98,7 @@ TEST_F(TerminalConsolePtyTest, KeysTypedBeforeTheSessionAreKept) {
 
 TEST_F(TerminalConsolePtyTest, ATerminalThatGoesAwayEndsTheInput) {
   TerminalConsole console(slave_, slave_);
+  console.start();
   type("k");
   EXPECT_EQ(KeyKind::kCharacter, console.readKey().kind);
   close(master_);
