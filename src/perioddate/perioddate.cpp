@@ -38,11 +38,10 @@ int monthAbbreviation(std::string_view word) {
       key("jul"), key("aug"), key("sep"), key("oct"), key("nov"), key("dec")};
   if (word.size() != 3) return 0;
   std::uint32_t k = key(word);
-  // No early exit: a report mixes months, and a loop that stops at the match
-  // would mispredict its exit on most calls.
-  int month = 0;
-  for (int m = 0; m < 12; ++m) month |= kKeys[m] == k ? m + 1 : 0;
-  return month;
+  for (int m = 0; m < 12; ++m) {
+    if (kKeys[m] == k) return m + 1;
+  }
+  return 0;
 }
 
 /// 1 to 12 for a full month name in any case, else 0.
@@ -56,9 +55,10 @@ bool isWeekday(std::string_view word) {
                                             key("thu"), key("fri"), key("sat")};
   if (word.size() != 3) return false;
   std::uint32_t k = key(word);
-  bool found = false;
-  for (std::uint32_t weekday : kKeys) found |= weekday == k;
-  return found;
+  for (std::uint32_t weekday : kKeys) {
+    if (weekday == k) return true;
+  }
+  return false;
 }
 
 /// The month word of the dash and weekday forms: a three-letter abbreviation,
@@ -168,6 +168,7 @@ class Scanner {
     value = v;
     return true;
   }
+  /// yy only, by the same pivot.
   bool twoDigitYear(int& value) {
     int v = 0;
     return digits(v) == 2 && year(value);

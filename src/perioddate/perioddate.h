@@ -9,9 +9,11 @@ namespace rxsplit {
 
 /// Reads a report's period cell, unchanged, as a calendar date (year 0 to
 /// 9999). Returns nullopt for every text that is not one of the accepted
-/// forms; a time of day, zone or offset in the text never moves the date,
-/// except that epoch counts (10, 13, 16 or 19 digits) give the date of that
-/// instant in the local time zone.
+/// forms, and for a field out of range (30 February, hour 24); spaces after a
+/// complete form are ignored, spaces before it are not. A time of day, zone or
+/// offset in the text never moves the date, except that epoch counts (10, 13,
+/// 16 or 19 digits) give the date of that instant in the local time zone, as
+/// localtime_r sees it (so TZ is honoured once tzset has read it).
 std::optional<std::chrono::year_month_day> parsePeriodDate(std::string_view text);
 
 /// "yyyy-mm-dd", always ten characters (year 0 gives "0000-...").
