@@ -169,6 +169,7 @@ struct RunResult {
   ChildReport child;
   std::int64_t exited = 0;  // parent's clock after reaping the child
   std::int64_t peakKib = 0;
+  double cpuSeconds = 0;    // the child's user and system time
 
   double seconds() const { return static_cast<double>(exited - child.start) / 1e9; }
 };
@@ -207,6 +208,8 @@ RunResult timeRun() {
     die("the run did not complete");
   }
   result.peakKib = usage.ru_maxrss;
+  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return result;
 }
 
@@ -442,8 +445,8 @@ SizeResult measure(const std::string& generator, std::uint64_t rows, const std::
 double mib(std::int64_t kib) { return static_cast<double>(kib) / 1024.0; }
 
 void printHeader() {
-  std::printf("%9s %7s %7s %6s %8s %8s %8s %7s %7s %7s %7s %7s %10s %6s %8s %8s %9s\n", "rows",
-              "file MB", "sales", "stores", "plain ms", "write ms", "run ms", "x plain", "x floor", "read",
+  std::printf("%9s %7s %7s %6s %8s %8s %8s %7s %7s %7s %7s %7s %7s %10s %6s %8s %8s %9s\n", "rows",
+              "file MB", "sales", "stores", "plain ms", "write ms", "run ms", "cpu ms", "x plain", "x floor", "read",
               "central", "purch", "rows/s", "MB/s", "peak MiB", "base MiB", "peak/file");
 }
 
@@ -452,8 +455,9 @@ void printRow(const SizeResult& r) {
   const double run = r.best.seconds();
   const double fileMb = static_cast<double>(r.fileBytes) / 1e6;
   std::printf("%9" PRIu64 " %7.1f %7" PRId64 " %6" PRId64
-              " %8.1f %8.1f %8.1f %7.2f %7.2f %7.1f %7.1f %7.1f %10.0f %6.1f %8.1f %8.1f %9.2f\n",
+              " %8.1f %8.1f %8.1f %7.1f %7.2f %7.2f %7.1f %7.1f %7.1f %10.0f %6.1f %8.1f %8.1f %9.2f\n",
               r.rows, fileMb, c.sales, c.stores, r.plainSeconds * 1e3, r.writeSeconds * 1e3, run * 1e3,
+              r.best.cpuSeconds * 1e3,
               run / r.plainSeconds, run / (r.plainSeconds + r.writeSeconds),
               static_cast<double>(c.readDone - c.start) / 1e6,
               static_cast<double>(c.centralDone - c.readDone) / 1e6,
@@ -490,7 +494,8 @@ int main(int argc, char** argv) {
               gCold ? "cold (report dropped before each)" : "warm");
   std::printf("times in ms; plain: read() of the report in 1 MiB blocks; write: the output's bytes in 4096-byte\n"
               "write() calls; x floor: run / (plain + write); read/central/purch: ProcessFile, MakeCSV,\n"
-              "GetStores+MakePurchaseFiles; run: ProcessFile to the child's exit; MB = 10^6 bytes\n");
+              "GetStores+MakePurchaseFiles; run: ProcessFile to the child's exit; cpu: the child's user+system\n"
+              "time (start-up included; steadier than run on a busy machine); MB = 10^6 bytes\n");
   printHeader();
   std::vector<SizeResult> results;
   bool allOk = true;
