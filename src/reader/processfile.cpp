@@ -1,7 +1,7 @@
 #include "reader/processfile.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
