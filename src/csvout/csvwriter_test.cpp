@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "csvout/outputfile.h"
-#include "csvout/scratchdir.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "csvout/scratchdir.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit {
 namespace {

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -16,6 +14,7 @@
 #include "prompt/frames.h"
 #include "prompt/listmodel.h"
 #include "prompt/scriptedconsole.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit {
 namespace {
@@ -23,19 +22,8 @@ namespace {
 // Runs each test in a fresh empty directory as the working directory.
 class RetrieveFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(nullptr, getcwd(previous_, sizeof previous_));
-    std::string pattern = testing::TempDir() + "rxsplit-files-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    scratch_ = pattern;
-    ASSERT_EQ(0, chdir(scratch_.c_str()));
-  }
-
-  void TearDown() override {
-    chmod(scratch_.c_str(), 0700);
-    ASSERT_EQ(0, chdir(previous_));
-    ASSERT_EQ(0, std::system(("rm -rf '" + scratch_ + "'").c_str()));
-  }
+  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void TearDown() override { chmod(scratch_.path().c_str(), 0700); }
 
   static void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
@@ -50,8 +38,7 @@ class RetrieveFilesTest : public testing::Test {
     return names;
   }
 
-  char previous_[PATH_MAX] = {};
-  std::string scratch_;
+  ScratchDir scratch_;
 };
 
 TEST_F(RetrieveFilesTest, KeepsNamesEndingInDotCsvInListingOrder) {
@@ -106,7 +93,7 @@ TEST_F(RetrieveFilesTest, NoCandidateIsAnError) {
 
 TEST_F(RetrieveFilesTest, AnUnreadableDirectoryFailsToOpen) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  ASSERT_EQ(0, chmod(scratch_.c_str(), 0));
+  ASSERT_EQ(0, chmod(scratch_.path().c_str(), 0));
   std::vector<std::string> items = {"stale"};
   EXPECT_EQ("open .: Permission denied", RetrieveFiles(&items).message());
   EXPECT_TRUE(items.empty());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "csvout/scratchdir.h"
+#include "testing/scratchdir.h"
 #include "reader/getstores.h"
 #include "reader/writecsvoutput.h"
 

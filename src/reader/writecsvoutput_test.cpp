@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "csvout/scratchdir.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit {
 namespace {
