@@ -514,11 +514,14 @@ int main(int argc, char** argv) {
   for (const SizeResult& r : results) {
     const double ratio = r.best.seconds() / r.plainSeconds;
     // Below 100,000 rows the process's own baseline outweighs the report.
-    const bool peakOk = r.peakKib * 1024 < r.fileBytes || r.rows < 100000;
-    std::printf("  %" PRIu64 " rows: run %.2fx the plain read%s; peak %.1f MiB %s the file's %.1f MiB: %s\n", r.rows,
-                ratio, r.rows == 1000000 ? (ratio <= 10 ? " (<= 10: ok)" : " (<= 10: MISSED)") : "",
-                mib(r.peakKib), peakOk ? "below" : "NOT below", static_cast<double>(r.fileBytes) / 1048576.0,
-                verdict(peakOk));
+    const bool peakChecked = r.rows >= 100000;
+    const bool peakBelow = r.peakKib * 1024 < r.fileBytes;
+    const bool peakOk = peakBelow || !peakChecked;
+    std::printf("  %" PRIu64 " rows: run %.2fx the plain read%s, %.2fx plain read + write floor; peak %.1f MiB %s the file's %.1f MiB: %s\n",
+                r.rows, ratio, r.rows == 1000000 ? (ratio <= 10 ? " (<= 10: ok)" : " (<= 10: MISSED)") : "",
+                r.best.seconds() / (r.plainSeconds + r.writeSeconds),
+                mib(r.peakKib), peakBelow ? "below" : "NOT below", static_cast<double>(r.fileBytes) / 1048576.0,
+                peakChecked ? verdict(peakOk) : "not a goal below 100,000 rows");
     if (r.rows == 1000000 && ratio > 10) allOk = false;
     allOk = allOk && peakOk;
   }
