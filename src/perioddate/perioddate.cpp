@@ -550,13 +550,32 @@ Fields letterForms(std::string_view text) {
   return kNoDate;
 }
 
+/// yyyy-mm-dd at fixed positions, the form nearly every export writes; any
+/// other text is left to the general scanners (which accept it too, only
+/// slower).
+bool isoDate(std::string_view text, Fields& fields) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  auto digit = [text](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0'; };
+  const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
+  const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
+  // Bytes below '0' wrap around to large values, so one comparison per byte covers both ends.
+  if ((y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (m0 > 9) | (m1 > 9) | (d0 > 9) | (d1 > 9)) return false;
+  fields = Fields{static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3), static_cast<int>(m0 * 10 + m1),
+                  static_cast<int>(d0 * 10 + d1)};
+  return true;
+}
+
+
 }  // namespace
 
 std::optional<year_month_day> parsePeriodDate(std::string_view text) {
   // Spreadsheet exports pad cells: spaces after a complete form are dropped.
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
-  Fields fields = isDigit(text[0]) ? digitForms(text) : isLetter(text[0]) ? letterForms(text) : kNoDate;
+  Fields fields = kNoDate;
+  if (!isoDate(text, fields)) {
+    fields = isDigit(text[0]) ? digitForms(text) : isLetter(text[0]) ? letterForms(text) : kNoDate;
+  }
   // The one place where ranges are checked: month, day within its month, leap years.
   year_month_day date{std::chrono::year{fields.year}, std::chrono::month{static_cast<unsigned>(fields.month)},
                       std::chrono::day{static_cast<unsigned>(fields.day)}};
