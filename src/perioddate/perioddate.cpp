@@ -565,7 +565,6 @@ bool isoDate(std::string_view text, Fields& fields) {
   return true;
 }
 
-
 }  // namespace
 
 std::optional<year_month_day> parsePeriodDate(std::string_view text) {
