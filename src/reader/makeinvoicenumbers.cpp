@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "perioddate/perioddate.h"
@@ -76,22 +77,65 @@ std::int64_t digitsValue(std::string_view text) {
 
 }  // namespace
 
-IssuedNumbers::Taken::iterator IssuedNumbers::findRun(Taken::iterator number) {
-  // Path halving: every number on the way is pointed at its grandparent.
-  while (number->second.parent != number->first) {
-    auto parent = taken_.find(number->second.parent);
-    number->second.parent = parent->second.parent;
-    number = taken_.find(parent->second.parent);
-  }
-  return number;
+std::size_t IssuedNumbers::slotOf(std::int64_t index) const {
+  std::size_t mask = blocks_.size() - 1;
+  auto i = static_cast<std::size_t>((static_cast<std::uint64_t>(index) * 0x9E3779B97F4A7C15ULL) >>
+                                    shift_);
+  while (blocks_[i].index != kNoBlock && blocks_[i].index != index) i = (i + 1) & mask;
+  return i;
 }
 
-IssuedNumbers::Taken::iterator IssuedNumbers::joinRuns(Taken::iterator a, Taken::iterator b) {
-  if (a->second.size < b->second.size) std::swap(a, b);
-  b->second.parent = a->first;
-  a->second.size += b->second.size;
-  a->second.end = std::max(a->second.end, b->second.end);
-  return a;
+IssuedNumbers::Block* IssuedNumbers::findBlock(std::int64_t index) {
+  if (blocks_.empty()) return nullptr;
+  Block& block = blocks_[slotOf(index)];
+  return block.index == kNoBlock ? nullptr : &block;
+}
+
+std::int64_t IssuedNumbers::firstFreeFrom(std::int64_t n) {
+  std::int64_t index = n >> 6;
+  Block* block = findBlock(index);
+  if (block == nullptr) return n;
+  // Taken, or below n: the numbers of the block that n cannot take.
+  std::uint64_t unavailable = block->bits | ((std::uint64_t{1} << (n & 63)) - 1);
+  if (unavailable != ~std::uint64_t{0}) return index * 64 + std::countr_one(unavailable);
+
+  // Nothing free in n's block from n on. Every later block is absent (all
+  // free), full, or has room; a full one's `next` skips full blocks.
+  path_.clear();
+  if (block->bits == ~std::uint64_t{0}) {
+    path_.push_back(block);
+    index = block->next;
+  } else {
+    ++index;
+  }
+  for (;;) {
+    block = findBlock(index);
+    if (block == nullptr || block->bits != ~std::uint64_t{0}) break;
+    path_.push_back(block);
+    index = block->next;
+  }
+  for (Block* full : path_) full->next = index;
+  return index * 64 + (block == nullptr ? 0 : std::countr_one(block->bits));
+}
+
+void IssuedNumbers::take(std::int64_t n) {
+  if ((blockCount_ + 1) * 2 > blocks_.size()) {
+    std::vector<Block> old = std::move(blocks_);
+    std::size_t size = old.empty() ? 256 : old.size() * 2;
+    blocks_.assign(size, Block{kNoBlock, 0, 0});
+    shift_ = 64 - std::countr_zero(size);
+    for (const Block& block : old) {
+      if (block.index != kNoBlock) blocks_[slotOf(block.index)] = block;
+    }
+  }
+  std::int64_t index = n >> 6;
+  Block& block = blocks_[slotOf(index)];
+  if (block.index == kNoBlock) {
+    block = Block{index, 0, 0};
+    ++blockCount_;
+  }
+  block.bits |= std::uint64_t{1} << (n & 63);
+  if (block.bits == ~std::uint64_t{0}) block.next = index + 1;
 }
 
 std::string IssuedNumbers::issue(std::string_view txNum) {
@@ -103,24 +147,8 @@ std::string IssuedNumbers::issue(std::string_view txNum) {
     if (otherTexts_.emplace(txNum).second) return std::string(txNum);
     candidate = (allDigits(txNum) ? digitsValue(txNum) : 0) + 1;
   }
-
-  // The free number joins the run before it (the candidate's own run when
-  // the candidate was taken) and the run after it, if there are such.
-  std::int64_t free = candidate;
-  std::int64_t leftRoot = 0;
-  bool hasLeft = false;
-  if (auto number = taken_.find(candidate); number != taken_.end()) {
-    auto run = findRun(number);
-    free = run->second.end;
-    leftRoot = run->first;
-    hasLeft = true;
-  } else if (auto left = taken_.find(free - 1); left != taken_.end()) {
-    leftRoot = findRun(left)->first;
-    hasLeft = true;
-  }
-  auto run = taken_.emplace(free, Number{free, free + 1, 1}).first;
-  if (hasLeft) run = joinRuns(taken_.find(leftRoot), run);
-  if (auto right = taken_.find(free + 1); right != taken_.end()) joinRuns(run, findRun(right));
+  std::int64_t free = firstFreeFrom(candidate);
+  take(free);
   return std::to_string(free);
 }
 

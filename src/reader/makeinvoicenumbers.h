@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "error.h"
 
@@ -49,24 +51,32 @@ class IssuedNumbers {
   std::string issue(std::string_view txNum);
 
  private:
-  // The integers taken form runs of consecutive numbers, kept as disjoint
-  // sets (union by size, path halving); the root of a run knows the first
-  // number after it, so a candidate inside a run finds the free number in
-  // near-constant time however long the run grows.
-  struct Number {
-    std::int64_t parent;  // the number itself at the root of its run
-    std::int64_t end;     // at the root: the first free number after the run
-    std::int64_t size;    // at the root: the numbers in the run
+  // The integers taken, as a bitmap of blocks of 64 consecutive numbers in
+  // an open-addressing table (linear probing, at most half full). A full
+  // block points at a later block that may have room; walks are shortened
+  // as they go (path compression), so a candidate inside a run of taken
+  // numbers finds the free one in a few steps however long the run grows.
+  // Runs of consecutive numbers, the common case, pack 64 to a slot, so the
+  // table stays small and its lookups stay in the cache.
+  struct Block {
+    std::int64_t index;  // number / 64; kNoBlock marks an empty slot
+    std::uint64_t bits;  // bit i: number index * 64 + i is taken
+    std::int64_t next;   // when full: a later block index that may have room
   };
-  using Taken = std::unordered_map<std::int64_t, Number>;
+  static constexpr std::int64_t kNoBlock = INT64_MIN;
 
-  Taken::iterator findRun(Taken::iterator number);
-  Taken::iterator joinRuns(Taken::iterator a, Taken::iterator b);
+  std::size_t slotOf(std::int64_t index) const;
+  Block* findBlock(std::int64_t index);
+  std::int64_t firstFreeFrom(std::int64_t n);
+  void take(std::int64_t n);
 
   // Base numbers not in canonical integer form ("0755567", "8427-5"): they
   // can only meet the same text again.
   std::unordered_set<std::string> otherTexts_;
-  Taken taken_;
+  std::vector<Block> blocks_;
+  std::size_t blockCount_ = 0;
+  int shift_ = 64;
+  std::vector<Block*> path_;
 };
 
 }  // namespace rxsplit

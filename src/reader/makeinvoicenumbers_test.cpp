@@ -141,8 +141,9 @@ std::string issueByWalking(std::vector<std::string>* given, std::string txNum) {
 TEST(IssuedNumbers, SameAsWalkingTheList) {
   std::mt19937 random(4);
   // Few bases close together make long runs; more bases spread wider make
-  // many short runs that grow into each other from both sides.
-  for (unsigned spread : {60u, 400u}) {
+  // many short runs that grow into each other from both sides; bases far
+  // apart take many blocks of 64 numbers, so the table of them grows.
+  for (unsigned spread : {60u, 400u, 1000000u}) {
     for (int round = 0; round < 4; ++round) {
       SCOPED_TRACE("spread " + std::to_string(spread) + ", round " + std::to_string(round));
       IssuedNumbers numbers;
