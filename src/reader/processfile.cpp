@@ -1,6 +1,7 @@
 #include "reader/processfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <unordered_map>
@@ -229,30 +230,49 @@ class SalesBuilder {
     if (!qty) return {};
     std::optional<std::chrono::year_month_day> date = parsePeriodDate(cells[periodColumn_]);
     if (!date) return {};
-    std::string storeName = cleanString(cells[customerColumn_]);
     *isData = true;
 
-    auto store = stores_.find(storeName);
-    if (store == stores_.end()) {
-      std::string storeNum;
-      if (Error err = convertStringToDigits(storeName, &storeNum)) return err;
-      auto id = static_cast<std::uint32_t>(stores_.size());
-      store = stores_.emplace(storeName, Store{id, std::move(storeNum)}).first;
-    }
+    std::uint32_t store = 0;
+    if (Error err = storeOf(cells[customerColumn_], &store)) return err;
     auto day = static_cast<std::int32_t>(std::chrono::sys_days(*date).time_since_epoch().count());
-    SaleKey key{store->second.id, day, *din};
-    auto [found, isNew] = saleIndex_.try_emplace(key, sales_->size());
-    if (!isNew) {
-      (*sales_)[found->second].quantity += *qty;
+    std::uint32_t* saleNumber = saleIndex_.findOrAdd(SaleKey{store, day, *din});
+    if (*saleNumber != 0) {
+      (*sales_)[*saleNumber - 1].quantity += *qty;
       return {};
     }
-    std::string txNum = numbers_.issue(invoiceBase(store->second.digits, dayOfYear(*date), *din));
-    sales_->push_back(sale{std::move(storeName), periodDateText(*date), *din, *qty, "T" + txNum});
+    *saleNumber = static_cast<std::uint32_t>(sales_->size() + 1);
+    std::string txNum = numbers_.issue(invoiceBase(stores_[store].digits, dayOfYear(*date), *din));
+    sales_->push_back(sale{stores_[store].name, periodDateText(*date), *din, *qty, "T" + txNum});
+    return {};
+  }
+
+  /// The store of a customer cell: its cleaned name's number in order of
+  /// first appearance. The cell's text is remembered, so a report's few
+  /// distinct customer cells are cleaned and digested once each.
+  Error storeOf(const std::string& cell, std::uint32_t* store) {
+    if (auto known = storeByCell_.find(std::string_view(cell)); known != storeByCell_.end()) {
+      *store = known->second;
+      return {};
+    }
+    std::string name = cleanString(cell);
+    auto found = storeByName_.find(name);
+    if (found == storeByName_.end()) {
+      std::string storeNum;
+      if (Error err = convertStringToDigits(name, &storeNum)) return err;
+      auto id = static_cast<std::uint32_t>(stores_.size());
+      stores_.push_back(Store{name, std::move(storeNum)});
+      found = storeByName_.emplace(std::move(name), id).first;
+    }
+    // Customer cells that differ only in dropped characters are many only in
+    // a contrived report; forgetting them keeps the memory bounded.
+    if (storeByCell_.size() >= kMaxRememberedCells) storeByCell_.clear();
+    storeByCell_.emplace(cell, found->second);
+    *store = found->second;
     return {};
   }
 
   struct Store {
-    std::uint32_t id;    // in order of first appearance
+    std::string name;    // the cleaned customer cell
     std::string digits;  // convertStringToDigits of the name, made once
   };
 
@@ -264,14 +284,63 @@ class SalesBuilder {
     bool operator==(const SaleKey&) const = default;
   };
 
-  struct SaleKeyHash {
-    std::size_t operator()(const SaleKey& k) const noexcept {
-      std::uint64_t h = static_cast<std::uint64_t>(k.din) * 0x9E3779B97F4A7C15u;
-      h ^= (static_cast<std::uint64_t>(k.store) << 32 | static_cast<std::uint32_t>(k.day)) *
+  /// The sale index: key to position in the sales list plus one (0 for an
+  /// empty slot), in an open-addressing table (linear probing, at most half
+  /// full), so a lookup is one probe into one array, not a walk over nodes.
+  class SaleIndex {
+   public:
+    /// The slot's sale number for `key`; 0 when the key is new, and the
+    /// caller then stores the new sale's number there.
+    std::uint32_t* findOrAdd(const SaleKey& key) {
+      if ((count_ + 1) * 2 > slots_.size()) grow();
+      Slot& slot = slots_[slotOf(key)];
+      if (slot.sale == 0) {
+        slot.key = key;
+        ++count_;
+      }
+      return &slot.sale;
+    }
+
+   private:
+    struct Slot {
+      SaleKey key;
+      std::uint32_t sale;
+    };
+
+    std::size_t slotOf(const SaleKey& key) const {
+      std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15u;
+      h ^= (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
            0xC2B2AE3D27D4EB4Fu;
-      return static_cast<std::size_t>(h ^ (h >> 31));
+      h ^= h >> 29;
+      std::size_t mask = slots_.size() - 1;
+      auto i = static_cast<std::size_t>(h * 0x9E3779B97F4A7C15u >> shift_);
+      while (slots_[i].sale != 0 && !(slots_[i].key == key)) i = (i + 1) & mask;
+      return i;
+    }
+
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      std::size_t size = old.empty() ? 1024 : old.size() * 2;
+      slots_.assign(size, Slot{});
+      shift_ = 64 - std::countr_zero(size);
+      for (const Slot& slot : old) {
+        if (slot.sale != 0) slots_[slotOf(slot.key)] = slot;
+      }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
+  };
+
+  struct CellHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
     }
   };
+
+  static constexpr std::size_t kMaxRememberedCells = 4096;
 
   SalesList* sales_;
   std::size_t customerColumn_ = 0;
@@ -280,8 +349,10 @@ class SalesBuilder {
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
 
-  std::unordered_map<std::string, Store> stores_;
-  std::unordered_map<SaleKey, std::size_t, SaleKeyHash> saleIndex_;
+  std::vector<Store> stores_;
+  std::unordered_map<std::string, std::uint32_t> storeByName_;
+  std::unordered_map<std::string, std::uint32_t, CellHash, std::equal_to<>> storeByCell_;
+  SaleIndex saleIndex_;
   IssuedNumbers numbers_;
 };
 

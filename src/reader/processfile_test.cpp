@@ -374,5 +374,27 @@ TEST(ProcessReport, LongCollisionRunsAsWalkingTheList) {
   EXPECT_EQ(describe(salesByWalking(records)), describe(sales));
 }
 
+// Enough stores, days and DINs that the sale index and the table of taken
+// numbers grow several times while records keep merging into older sales.
+TEST(ProcessReport, ManySalesAsWalkingTheList) {
+  std::vector<std::vector<std::string>> records;
+  std::string report = "Customer,Period,Pill ID,Dispensed\n";
+  for (int i = 0; i < 2400; ++i) {
+    int key = i % 4 == 3 ? i / 2 : i;  // every fourth record repeats an earlier key
+    std::string store = "Store " + std::to_string(key % 37);
+    char date[16];
+    std::snprintf(date, sizeof date, "2020-%02d-%02d", 1 + key % 11, 1 + key * 7 % 28);
+    std::string din = std::to_string(2200000 + key % 211 * 100 + key % 3);
+    std::string qty = std::to_string(i % 7) + ".5";
+    records.push_back({store, date, din, qty});
+    report += store + "," + date + "," + din + "," + qty + "\n";
+  }
+  StringSource source(report);
+  SalesList sales;
+  ASSERT_FALSE(processReport("March.csv", &source, &sales));
+  EXPECT_GT(sales.size(), 1500u);
+  EXPECT_EQ(describe(salesByWalking(records)), describe(sales));
+}
+
 }  // namespace
 }  // namespace rxsplit
