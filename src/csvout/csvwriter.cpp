@@ -40,6 +40,17 @@ std::size_t validSequenceLength(std::string_view s) {
 void appendQuotedField(std::string_view field, std::string* out) {
   out->push_back('"');
   while (!field.empty()) {
+    // ASCII other than the quote goes out as it is; take such runs whole.
+    std::size_t run = 0;
+    while (run < field.size() && static_cast<unsigned char>(field[run]) < 0x80 &&
+           field[run] != '"') {
+      ++run;
+    }
+    if (run > 0) {
+      out->append(field.substr(0, run));
+      field.remove_prefix(run);
+      continue;
+    }
     if (field.front() == '"') {
       out->append("\"\"");
       field.remove_prefix(1);
