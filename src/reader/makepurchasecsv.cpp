@@ -64,7 +64,16 @@ Error MakePurchaseCSV(const std::string& fileName, std::span<const sale* const> 
   if (Error err = writer.writeRecord({"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"})) {
     return err;
   }
-  for (const sale* s : rows) {
+  // A store's sales lie scattered through the list: ask for the ones a few
+  // rows ahead early, so that their memory is at hand when their turn comes.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size()) {
+      const char* ahead = reinterpret_cast<const char*>(rows[i + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(sale) - 1);
+    }
+    const sale* s = rows[i];
     std::string din = dinText(s->din);
     std::string qty = quantityText(s->quantity);
     if (Error err = writer.writeRecord({s->rxNum, din, "1", qty, s->saleDate})) return err;
