@@ -1,5 +1,7 @@
 #include "reader/processfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -32,6 +34,16 @@ Error processCSV(const std::string& filename, SalesList* sales, std::size_t bloc
   sales->clear();
   FileSource source;
   if (Error err = source.open(filename)) return err;
+  // A list grown by doubling is copied again and again into fresh pages;
+  // room for one sale per 128 bytes of report, reserved at once, spares
+  // most of that. Capacity never used costs address space only.
+  constexpr std::size_t kReportBytesPerSale = 128;
+  constexpr std::size_t kMaxReservedSales = std::size_t{1} << 22;
+  struct stat st {};
+  if (::stat(filename.c_str(), &st) == 0 && st.st_size > 0) {
+    auto size = static_cast<std::size_t>(st.st_size);
+    sales->reserve(std::min(size / kReportBytesPerSale, kMaxReservedSales));
+  }
   return processReport(filename, &source, sales, blockSize);
 }
 
