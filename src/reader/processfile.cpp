@@ -195,15 +195,30 @@ class SalesBuilder {
   /// Takes `cells` as a data record if the header is known and its four cells
   /// convert; otherwise scans it as a header. Fails only when a transaction
   /// number cannot be made.
+  ///
+  /// A data record is merged or added one record later, when the next one
+  /// has been read: its slot in the sale index is asked for at once, and a
+  /// lookup in a table far larger than the cache then finds it at hand.
+  /// finish() settles the last one.
   Error take(const std::vector<std::string>& cells) {
     if (foundSalesData_) {
       bool isData = false;
-      if (Error err = takeData(cells, &isData)) return err;
-      if (isData) return {};
+      Row row;
+      Error err = convertData(cells, &row, &isData);
+      if (err || isData) settle();
+      if (err) return err;
+      if (isData) {
+        saleIndex_.prefetch(row.key);
+        pending_ = row;
+        return {};
+      }
     }
     scanHeader(cells);
     return {};
   }
+
+  /// Merges or adds the data record still waiting, if any.
+  void finish() { settle(); }
 
   bool foundSalesData() const { return foundSalesData_; }
 
@@ -229,7 +244,22 @@ class SalesBuilder {
     if (hasCustomer && hasPeriod && hasPillID && hasDispensed) foundSalesData_ = true;
   }
 
-  Error takeData(const std::vector<std::string>& cells, bool* isData) {
+  // Equal calendar days have equal yyyy-mm-dd texts and equal day counts.
+  struct SaleKey {
+    std::uint32_t store;
+    std::int32_t day;
+    std::int64_t din;
+    bool operator==(const SaleKey&) const = default;
+  };
+
+  /// What a data record holds, converted.
+  struct Row {
+    SaleKey key;
+    double qty;
+    std::chrono::year_month_day date;
+  };
+
+  Error convertData(const std::vector<std::string>& cells, Row* row, bool* isData) {
     *isData = false;
     std::size_t width = cells.size();
     if (dinColumn_ >= width || qtyColumn_ >= width || periodColumn_ >= width ||
@@ -247,15 +277,25 @@ class SalesBuilder {
     std::uint32_t store = 0;
     if (Error err = storeOf(cells[customerColumn_], &store)) return err;
     auto day = static_cast<std::int32_t>(std::chrono::sys_days(*date).time_since_epoch().count());
-    std::uint32_t* saleNumber = saleIndex_.findOrAdd(SaleKey{store, day, *din});
-    if (*saleNumber != 0) {
-      (*sales_)[*saleNumber - 1].quantity += *qty;
-      return {};
-    }
-    *saleNumber = static_cast<std::uint32_t>(sales_->size() + 1);
-    std::string txNum = numbers_.issue(invoiceBase(stores_[store].digits, dayOfYear(*date), *din));
-    sales_->push_back(sale{stores_[store].name, periodDateText(*date), *din, *qty, "T" + txNum});
+    *row = Row{SaleKey{store, day, *din}, *qty, *date};
     return {};
+  }
+
+  void settle() {
+    if (!pending_) return;
+    const Row& row = *pending_;
+    std::uint32_t* saleNumber = saleIndex_.findOrAdd(row.key);
+    if (*saleNumber != 0) {
+      (*sales_)[*saleNumber - 1].quantity += row.qty;
+    } else {
+      *saleNumber = static_cast<std::uint32_t>(sales_->size() + 1);
+      const Store& store = stores_[row.key.store];
+      std::string txNum =
+          numbers_.issue(invoiceBase(store.digits, dayOfYear(row.date), row.key.din));
+      sales_->push_back(
+          sale{store.name, periodDateText(row.date), row.key.din, row.qty, "T" + txNum});
+    }
+    pending_.reset();
   }
 
   /// The store of a customer cell: its cleaned name's number in order of
@@ -288,14 +328,6 @@ class SalesBuilder {
     std::string digits;  // convertStringToDigits of the name, made once
   };
 
-  // Equal calendar days have equal yyyy-mm-dd texts and equal day counts.
-  struct SaleKey {
-    std::uint32_t store;
-    std::int32_t day;
-    std::int64_t din;
-    bool operator==(const SaleKey&) const = default;
-  };
-
   /// The sale index: key to position in the sales list plus one (0 for an
   /// empty slot), in an open-addressing table (linear probing, at most half
   /// full), so a lookup is one probe into one array, not a walk over nodes.
@@ -313,19 +345,28 @@ class SalesBuilder {
       return &slot.sale;
     }
 
+    /// Asks the memory for the slot where a lookup of `key` begins.
+    void prefetch(const SaleKey& key) const {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[start(key)]);
+    }
+
    private:
     struct Slot {
       SaleKey key;
       std::uint32_t sale;
     };
 
-    std::size_t slotOf(const SaleKey& key) const {
+    std::size_t start(const SaleKey& key) const {
       std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15u;
       h ^= (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
            0xC2B2AE3D27D4EB4Fu;
       h ^= h >> 29;
+      return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15u >> shift_);
+    }
+
+    std::size_t slotOf(const SaleKey& key) const {
       std::size_t mask = slots_.size() - 1;
-      auto i = static_cast<std::size_t>(h * 0x9E3779B97F4A7C15u >> shift_);
+      std::size_t i = start(key);
       while (slots_[i].sale != 0 && !(slots_[i].key == key)) i = (i + 1) & mask;
       return i;
     }
@@ -365,6 +406,7 @@ class SalesBuilder {
   std::unordered_map<std::string, std::uint32_t> storeByName_;
   std::unordered_map<std::string, std::uint32_t, CellHash, std::equal_to<>> storeByCell_;
   SaleIndex saleIndex_;
+  std::optional<Row> pending_;
   IssuedNumbers numbers_;
 };
 
@@ -378,10 +420,14 @@ Error processReport(const std::string& filename, ByteSource* source, SalesList* 
   std::vector<std::string> cells;
   for (;;) {
     bool gotRecord = false;
-    if (Error err = reader.next(&cells, &gotRecord)) return err;
+    if (Error err = reader.next(&cells, &gotRecord)) {
+      builder.finish();
+      return err;
+    }
     if (!gotRecord) break;
     if (Error err = builder.take(cells)) return err;
   }
+  builder.finish();
   if (!builder.foundSalesData()) {
     return Error::failure(filename +
                           ": no header row naming the columns Customer, Period, Pill ID and "
