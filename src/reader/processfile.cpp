@@ -1,10 +1,12 @@
 #include "reader/processfile.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +16,27 @@
 #include "reader/makeinvoicenumbers.h"
 
 namespace rxsplit {
+
+namespace {
+
+/// Asks the system to back [data, data + bytes) with huge pages where it can.
+/// A large table filled page by page otherwise takes one page fault per
+/// 4 KiB, which on a virtual machine costs more than the filling.
+void adviseHugePages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // Smaller blocks come from the heap, which is better left whole.
+  if (bytes < (std::size_t{4} << 20)) return;
+  constexpr std::uintptr_t kPage = 4096;
+  auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
 
 Error ProcessFile(const std::string& fName, SalesList* sales) {
   sales->clear();
@@ -43,6 +66,7 @@ Error processCSV(const std::string& filename, SalesList* sales, std::size_t bloc
   if (::stat(filename.c_str(), &st) == 0 && st.st_size > 0) {
     auto size = static_cast<std::size_t>(st.st_size);
     sales->reserve(std::min(size / kReportBytesPerSale, kMaxReservedSales));
+    adviseHugePages(sales->data(), sales->capacity() * sizeof(sale));
   }
   return processReport(filename, &source, sales, blockSize);
 }
@@ -374,7 +398,10 @@ class SalesBuilder {
     void grow() {
       std::vector<Slot> old = std::move(slots_);
       std::size_t size = old.empty() ? 1024 : old.size() * 2;
-      slots_.assign(size, Slot{});
+      slots_ = std::vector<Slot>();
+      slots_.reserve(size);
+      adviseHugePages(slots_.data(), size * sizeof(Slot));
+      slots_.resize(size);
       shift_ = 64 - std::countr_zero(size);
       for (const Slot& slot : old) {
         if (slot.sale != 0) slots_[slotOf(slot.key)] = slot;
