@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -110,20 +111,31 @@ Error ReportReader::next(std::vector<std::string>* cells, bool* gotRecord) {
 // Cell text runs to the next byte that step() must see; taking the run at
 // once saves a call per byte.
 void ReportReader::takePlainRun() {
-  bool quoted = state_ == State::Quoted;
+  // Bytes that end a run: bit 0 in a quoted cell, bit 1 in an unquoted one.
+  static constexpr auto kStops = [] {
+    std::array<unsigned char, 256> stops{};
+    stops['"'] = stops['\n'] = stops['\r'] = 3;
+    stops[','] = 2;
+    return stops;
+  }();
+  const unsigned char stopMask = state_ == State::Quoted ? 1 : 2;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(block_.data());
   std::size_t end = pos_;
-  std::int64_t column = column_;
-  bool afterHighByte = afterHighByte_;
-  for (; end < len_; ++end) {
-    unsigned char u = static_cast<unsigned char>(block_[end]);
-    if (u == '"' || u == '\n' || u == '\r' || (u == ',' && !quoted)) break;
-    if (!((u & 0xC0) == 0x80 && afterHighByte)) ++column;
-    afterHighByte = u >= 0x80;
+  unsigned char seen = 0;  // all the bytes taken, or-ed: below 0x80 if all ASCII
+  while (end < len_ && (kStops[bytes[end]] & stopMask) == 0) seen |= bytes[end++];
+  if (end == pos_) return;
+  if (seen < 0x80) {
+    column_ += static_cast<std::int64_t>(end - pos_);
+    afterHighByte_ = false;
+  } else {
+    for (std::size_t i = pos_; i < end; ++i) {
+      unsigned char u = bytes[i];
+      if (!((u & 0xC0) == 0x80 && afterHighByte_)) ++column_;
+      afterHighByte_ = u >= 0x80;
+    }
   }
   cell_->append(block_.data() + pos_, end - pos_);
   pos_ = end;
-  column_ = column;
-  afterHighByte_ = afterHighByte;
 }
 
 void ReportReader::beginRecord() {
