@@ -2,40 +2,12 @@
 
 #include <cstddef>
 
+#include "utf8.h"
+
 namespace rxsplit {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-/// The length of the valid UTF-8 sequence at the start of `s`, or 0 when its
-/// first byte does not begin one (a stray continuation byte, an overlong
-/// form, a surrogate, a value above U+10FFFF, or a cut-off sequence).
-std::size_t validSequenceLength(std::string_view s) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void appendQuotedField(std::string_view field, std::string* out) {
   out->push_back('"');
@@ -56,7 +28,8 @@ void appendQuotedField(std::string_view field, std::string* out) {
       field.remove_prefix(1);
       continue;
     }
-    std::size_t length = validSequenceLength(field);
+    char32_t ignored;
+    std::size_t length = decodeUtf8(field, 0, &ignored);
     if (length == 0) {
       out->append(kReplacement);
       field.remove_prefix(1);

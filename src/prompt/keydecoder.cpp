@@ -1,6 +1,6 @@
 #include "prompt/keydecoder.h"
 
-#include "prompt/utf8.h"
+#include "utf8.h"
 
 namespace rxsplit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "prompt/utf8.h"
+#include "utf8.h"
 
 namespace rxsplit {
 

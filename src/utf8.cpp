@@ -1,4 +1,4 @@
-#include "prompt/utf8.h"
+#include "utf8.h"
 
 namespace rxsplit {
 
