@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace rxsplit::e2e {
 namespace {
 
@@ -12,15 +14,6 @@ constexpr char kEsc = '\x1b';
 std::string trimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-/// Byte count of the UTF-8 character that `lead` starts, 0 when it starts none.
-std::size_t utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
 }
 
 std::vector<int> numbers(std::string_view params) {
@@ -36,22 +29,6 @@ std::vector<int> numbers(std::string_view params) {
     start = end + 1;
   }
   return result;
-}
-
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "ESC";
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -83,10 +60,10 @@ void Screen::feed(std::string_view bytes) {
         std::size_t end = std::min(bel == std::string_view::npos ? bel : bel + 1,
                                    st == std::string_view::npos ? st : st + 2);
         if (end == std::string_view::npos) break;
-        unknown_.push_back(visible(rest.substr(0, end)));
+        unknown_.push_back(escaped(rest.substr(0, end)));
         pos += end;
       } else {
-        unknown_.push_back(visible(rest.substr(0, 2)));
+        unknown_.push_back(escaped(rest.substr(0, 2)));
         pos += 2;
       }
     } else if (c < 0x20 || c == 0x7f) {
@@ -108,11 +85,11 @@ void Screen::feed(std::string_view bytes) {
         case '\a':
           break;
         default:
-          unknown_.push_back(visible(rest.substr(0, 1)));
+          unknown_.push_back(escaped(rest.substr(0, 1)));
       }
       ++pos;
     } else {
-      std::size_t length = utf8Length(c);
+      std::size_t length = rxsplit::utf8Length(c);
       if (length == 0) {
         print("\xEF\xBF\xBD");
         ++pos;
@@ -305,12 +282,12 @@ std::string Screen::dump() const {
   std::string out = "screen " + std::to_string(rows_) + "x" + std::to_string(cols_) +
                     ", cursor at row " + std::to_string(row_) + " column " + std::to_string(col_) +
                     (cursorVisible_ ? " (shown)" : " (hidden)") + "\n";
-  for (const std::string& text : scrollback()) out += "  scrolled |" + visible(text) + "\n";
+  for (const std::string& text : scrollback()) out += "  scrolled |" + escaped(text) + "\n";
   for (int r = 0; r < rows_; ++r) {
     char label[16];
     std::snprintf(label, sizeof label, "%8d%c", r, wrapped_[r] ? '+' : ' ');
     out += label;
-    out += "|" + visible(row(r)) + "\n";
+    out += "|" + escaped(row(r)) + "\n";
   }
   for (const std::string& seq : unknown_) out += "  unknown sequence " + seq + "\n";
   return out;
@@ -330,6 +307,26 @@ std::string describe(const Style& style) {
   else if (style.color == 34) add("blue");
   else if (style.color != 0) add(("color " + std::to_string(style.color)).c_str());
   if (out.empty()) out = "plain";
+  return out;
+}
+
+std::string escaped(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "ESC";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
   return out;
 }
 

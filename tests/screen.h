@@ -88,4 +88,7 @@ class Screen {
 /// The styles as names ("bold blue"), for readable failure messages.
 std::string describe(const Style& style);
 
+/// Shows control bytes as \xNN (ESC as "ESC", CR and LF as \r and \n), for failure messages.
+std::string escaped(std::string_view bytes);
+
 }  // namespace rxsplit::e2e

@@ -85,26 +85,6 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out << ", " << status.cpuSeconds << " s of CPU";
 }
 
-std::string escaped(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "ESC";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 TerminalRun::TerminalRun(const std::string& directory, Options options)
     : screen_(options.size.rows, options.size.cols) {
   winsize size{};

@@ -122,7 +122,4 @@ struct PlainRun {
 /// standard output and error on pipes.
 PlainRun runWithoutTerminal(const std::string& directory, milliseconds timeout = kPatience);
 
-/// Shows control bytes as \xNN and ESC, for failure messages.
-std::string escaped(std::string_view bytes);
-
 }  // namespace rxsplit::e2e
