@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "error.h"
-#include "reader/fileselection.h"
-#include "reader/getstores.h"
-#include "reader/makepurchasecsv.h"
-#include "reader/processfile.h"
-#include "reader/writecsvoutput.h"
+#include "choose/fileselection.h"
+#include "run.h"
 
 namespace {
 
@@ -45,6 +42,19 @@ void check(const rxsplit::Error& err) {
   if (err) fatal(err);
 }
 
+/// The two progress lines on standard output.
+class ProgressLines : public rxsplit::RunObserver {
+ public:
+  void centralWritten() override {
+    std::fputs("CentralSales.csv has been written\n", stdout);
+    std::fflush(stdout);
+  }
+  void purchasesWritten(std::size_t) override {
+    std::fputs("purchase files for satellite stores have been written\n", stdout);
+    std::fflush(stdout);
+  }
+};
+
 }  // namespace
 
 int main() {
@@ -54,17 +64,7 @@ int main() {
   std::string selectedFile;
   check(rxsplit::SelectFile(candidates, &selectedFile));
 
-  // A report that cannot be read ends the run before any output file is
-  // touched: carrying on with no sales would empty CentralSales.csv.
-  rxsplit::SalesList sales;
-  check(rxsplit::ProcessFile(selectedFile, &sales));
-
-  check(rxsplit::MakeCSV(sales));
-  std::fputs("CentralSales.csv has been written\n", stdout);
-  std::fflush(stdout);
-
-  std::vector<std::string> stores = rxsplit::GetStores(sales);
-  check(rxsplit::MakePurchaseFiles(sales, stores));
-  std::fputs("purchase files for satellite stores have been written\n", stdout);
+  ProgressLines progress;
+  check(rxsplit::runReport(selectedFile, &progress));
   return 0;
 }

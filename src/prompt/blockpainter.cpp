@@ -1,7 +1,7 @@
 #include "prompt/blockpainter.h"
 
-#include "prompt/escapes.h"
-#include "prompt/textwidth.h"
+#include "terminal/escapes.h"
+#include "terminal/textwidth.h"
 
 namespace rxsplit {
 

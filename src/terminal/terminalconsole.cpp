@@ -1,0 +1,68 @@
+#include "terminal/terminalconsole.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "terminal/escapes.h"
+
+namespace rxsplit {
+
+void TerminalConsole::start() {
+  if (session_) return;
+  std::fflush(stdout);  // anything printed through stdio comes before the prompt
+  session_.emplace(inFd_, outFd_);
+  if (!session_->raw()) ended_ = true;
+}
+
+Key TerminalConsole::readKey() {
+  start();
+  while (pending_.empty()) {
+    if (ended_) return Key{KeyKind::kEndOfInput, {}};
+    char buffer[256];
+    const ssize_t n = ::read(inFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      std::vector<Key> keys;
+      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), &keys);
+      pending_.insert(pending_.end(), keys.begin(), keys.end());
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd input{inFd_, POLLIN, 0};
+      if (poll(&input, 1, -1) < 0 && errno != EINTR) ended_ = true;
+    } else {
+      ended_ = true;
+    }
+  }
+  Key key = std::move(pending_.front());
+  pending_.pop_front();
+  return key;
+}
+
+void TerminalConsole::write(std::string_view frame) {
+  start();
+  const bool shows = frame.find(kCursorShow) != std::string_view::npos;
+  if (!shows && frame.find(kCursorHide) != std::string_view::npos) {
+    session_->setCursorHidden(true);
+  }
+  while (!frame.empty()) {
+    const ssize_t n = ::write(outFd_, frame.data(), frame.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    frame.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (shows) session_->setCursorHidden(false);
+}
+
+std::size_t TerminalConsole::columns() {
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (ioctl(inFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 0;
+}
+
+}  // namespace rxsplit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "terminal/console.h"
+#include "terminal/keydecoder.h"
+#include "terminal/terminalsession.h"
+
+namespace rxsplit {
+
+/// The Console of a real terminal: keys read from `inFd` in raw mode,
+/// frames written to `outFd`. The TerminalSession starts with the first key
+/// or frame and ends with the object, restoring the terminal.
+class TerminalConsole : public Console {
+ public:
+  explicit TerminalConsole(int inFd = 0, int outFd = 1) : inFd_(inFd), outFd_(outFd) {}
+
+  /// Reads as many bytes as are there and decodes them; the keys of one
+  /// read are handed out in turn. A read that returns 0 or fails (other
+  /// than by an interrupting signal), or an input that is no terminal, is
+  /// the end of the input: kEndOfInput at once and on every later call.
+  /// An input in non-blocking mode is waited on, never spun on.
+  Key readKey() override;
+
+  /// One write() of the whole frame (continued only if the terminal takes
+  /// part of it). Write failures are ignored.
+  void write(std::string_view frame) override;
+
+  /// The width from TIOCGWINSZ on the output, else on the input, else 0.
+  std::size_t columns() override;
+
+  /// Starts the session now rather than at the first key or frame.
+  void start();
+
+ private:
+
+  int inFd_;
+  int outFd_;
+  std::optional<TerminalSession> session_;
+  KeyDecoder decoder_;
+  std::deque<Key> pending_;
+  bool ended_ = false;
+};
+
+}  // namespace rxsplit

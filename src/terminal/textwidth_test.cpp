@@ -1,0 +1,69 @@
+#include "terminal/textwidth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace rxsplit {
+namespace {
+
+TEST(TextWidthTest, CountsColumnsNotBytes) {
+  struct Case {
+    std::string text;
+    std::size_t columns;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"March.csv", 9},
+      {"\xE2\x96\x88", 1},                  // the answer cursor mark
+      {"\xE2\x86\x91 \xE2\x86\x93", 3},     // the scroll marks
+      {"caf\xC3\xA9", 4},
+      {"e\xCC\x81", 1},                     // e and a combining acute
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},      // two CJK ideographs
+      {"\xEA\xB0\x80", 2},                  // Hangul
+      {"\xEF\xBC\xA1", 2},                  // fullwidth A
+      {"\xF0\x9F\x98\x80", 2},              // an emoji
+      {"a\xE2\x80\x8B" "b", 2},             // zero width space
+      {"\x1b[34m\x1b[1m?\x1b[0m \x1b[4mx\x1b[0m", 3},
+      {"\x1b[2K\r", 0},
+      {"bad\xFF", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(c.columns, displayColumns(c.text));
+  }
+}
+
+TEST(TextWidthTest, CharacterColumnsAtTableEdges) {
+  EXPECT_EQ(1, characterColumns(U'a'));
+  EXPECT_EQ(0, characterColumns(U'\x1b'));
+  EXPECT_EQ(0, characterColumns(U'\x9b'));
+  EXPECT_EQ(1, characterColumns(U'\u10FF'));
+  EXPECT_EQ(2, characterColumns(U'\u1100'));
+  EXPECT_EQ(2, characterColumns(U'\u115F'));
+  EXPECT_EQ(1, characterColumns(U'\u1160'));
+  EXPECT_EQ(0, characterColumns(U'\u0300'));
+  EXPECT_EQ(0, characterColumns(U'\u036F'));
+  EXPECT_EQ(1, characterColumns(U'\u0370'));
+  EXPECT_EQ(2, characterColumns(U'\U0003FFFD'));
+  EXPECT_EQ(1, characterColumns(U'\U0010FFFF'));
+}
+
+TEST(TextWidthTest, RowsOfAWrappedLine) {
+  struct Case {
+    std::size_t columns;
+    std::size_t width;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {0, 80, 1},  {1, 80, 1},   {79, 80, 1}, {80, 80, 1}, {81, 80, 2},
+      {160, 80, 2}, {161, 80, 3}, {75, 20, 4}, {5, 1, 5},   {500, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns at width " + std::to_string(c.width));
+    EXPECT_EQ(c.rows, rowsFor(c.columns, c.width));
+  }
+}
+
+}  // namespace
+}  // namespace rxsplit
