@@ -1,6 +1,5 @@
 #include "report/processfile.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,30 +14,10 @@
 #include "perioddate/perioddate.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
+#include "report/hugepages.h"
 #include "report/makeinvoicenumbers.h"
 
 namespace rxsplit {
-
-namespace {
-
-/// Asks the system to back [data, data + bytes) with huge pages where it can.
-/// A large table filled page by page otherwise takes one page fault per
-/// 4 KiB, which on a virtual machine costs more than the filling.
-void adviseHugePages(void* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  // Smaller blocks come from the heap, which is better left whole.
-  if (bytes < (std::size_t{4} << 20)) return;
-  constexpr std::uintptr_t kPage = 4096;
-  auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
-}  // namespace
 
 Error ProcessFile(const std::string& fName, SalesList* sales) {
   sales->clear();
