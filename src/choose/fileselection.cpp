@@ -37,26 +37,17 @@ Error SelectFile(const std::vector<std::string>& files, std::string* selected) {
 
 Error SelectFile(const std::vector<std::string>& files, Console* console, std::string* selected) {
   selected->clear();
-  if (files.size() == 1) {
-    bool confirmed = false;
-    if (Error err = confirmFile(files[0], console, &confirmed)) return err;
-    if (confirmed) {
-      *selected = files[0];
-      return Error();
-    }
-  } else if (files.size() > 1) {
-    return selectFileFromList(files, console, selected);
-  }
-  return Error::failure("No file selected");
+  if (files.empty()) return Error::failure("No file selected");
+  if (files.size() > 1) return selectFileFromList(files, console, selected);
+  if (Error err = confirmFile(files[0], console)) return err;
+  *selected = files[0];
+  return Error();
 }
 
-Error confirmFile(const std::string& file, Console* console, bool* confirmed) {
-  *confirmed = false;
+Error confirmFile(const std::string& file, Console* console) {
   const std::string question = "One file found, Would you like to process this file?  " + file;
   std::string answer;
-  if (Error err = confirmPrompt(question, console, &answer)) return err;
-  *confirmed = true;
-  return Error();
+  return confirmPrompt(question, console, &answer);
 }
 
 Error selectFileFromList(const std::vector<std::string>& files, Console* console,

@@ -30,9 +30,9 @@ Error SelectFile(const std::vector<std::string>& files, Console* console, std::s
 /// Asks on `console` whether to process `file`, the single candidate, in
 /// the confirmation prompt with the question "One file found, Would you
 /// like to process this file?  FILE" and no default answer.
-/// `*confirmed` becomes true on a yes. Otherwise it becomes false and the
-/// prompt's error is returned unchanged: "" when declined, "^C", "^D".
-Error confirmFile(const std::string& file, Console* console, bool* confirmed);
+/// No error means the operator confirmed; otherwise the prompt's error is
+/// returned unchanged: "" when declined, "^C", "^D".
+Error confirmFile(const std::string& file, Console* console);
 
 /// Offers `files` on `console` in the selection list labelled "Please
 /// choose your file", five rows, the cursor on the first name. On a choice

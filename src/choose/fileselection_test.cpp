@@ -201,18 +201,14 @@ TEST(SelectFileTest, TheListCanBeLeft) {
   }
 }
 
-TEST(ConfirmFileTest, ReportsConfirmedOnlyOnYes) {
+TEST(ConfirmFileTest, ConfirmsOnlyOnYes) {
   ScriptedConsole yes("Y\r");
-  bool confirmed = false;
-  EXPECT_FALSE(confirmFile("x.csv", &yes, &confirmed));
-  EXPECT_TRUE(confirmed);
+  EXPECT_FALSE(confirmFile("x.csv", &yes));
 
   ScriptedConsole no("n\r");
-  confirmed = true;
-  const Error err = confirmFile("x.csv", &no, &confirmed);
+  const Error err = confirmFile("x.csv", &no);
   ASSERT_TRUE(err);
   EXPECT_EQ("", err.message());
-  EXPECT_FALSE(confirmed);
 }
 
 TEST(SelectFileFromListTest, ReturnsTheChosenNameUnchanged) {
