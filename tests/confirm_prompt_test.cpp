@@ -224,6 +224,33 @@ TEST(ConfirmPromptTest, RedrawsInPlaceOnANarrowTerminal) {
   EXPECT_TRUE(terminalLeftClean(run));
 }
 
+// At 40 columns the line is 120 columns wide but takes four rows: an
+// ideograph that does not fit in the last column starts the next row.
+TEST(ConfirmPromptTest, RedrawsInPlaceWhenAWideCharacterMeetsTheMargin) {
+  std::string name = "a";
+  for (int i = 0; i < 25; ++i) name += "\u4e2d";
+  name += ".csv";
+  ScratchDir dir;
+  dir.write(name, kMarchReport);
+  TerminalRun run(dir.path(), {.size = {24, 40}, .controllingTerminal = true});
+  ASSERT_TRUE(promptShown(run, name));
+  EXPECT_EQ(4, run.screen().cursorRow()) << run.describe();
+  const std::pair<const char*, const char*> steps[] = {
+      {"x", "x\u2588"}, {"\x7f", "\u2588"}, {"\u4e2d", "\u4e2d\u2588"}, {"\x1b[D", "\u2588"},
+  };
+  for (const auto& [keys, shown] : steps) {
+    SCOPED_TRACE(escaped(keys));
+    run.type(keys);
+    std::vector<std::string> expected{confirmLine(name, shown)};
+    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; })) << run.describe();
+  }
+  run.type("\x03");
+  EXPECT_TRUE(run.waitExit().exitedWith(1));
+  EXPECT_EQ(std::vector<std::string>{}, run.screen().lines()) << run.describe();
+  EXPECT_EQ(1, run.screen().cursorRow());
+  EXPECT_TRUE(terminalLeftClean(run));
+}
+
 TEST(ConfirmPromptTest, ShowsControlBytesInTheNameHarmlessly) {
   struct Case {
     std::string name;

@@ -13,12 +13,12 @@ std::string BlockPainter::climbOverBlock() {
   }
   const std::size_t width = console_->columns();
   std::size_t rows = 0;
-  for (const std::size_t columns : blockColumns_) rows += rowsFor(columns, width);
+  for (const std::string& line : block_) rows += rowsFor(line, width);
   for (std::size_t i = 0; i < rows; ++i) {
     frame += kCursorUp;
     frame += kEraseLine;
   }
-  blockColumns_.clear();
+  block_.clear();
   return frame;
 }
 
@@ -27,7 +27,7 @@ void BlockPainter::appendLine(std::string* frame, std::string_view line) {
   *frame += '\r';
   *frame += line;
   *frame += "\r\n";
-  blockColumns_.push_back(displayColumns(line));
+  block_.emplace_back(line);
 }
 
 void BlockPainter::draw(const std::vector<std::string>& lines) {

@@ -34,7 +34,7 @@ class BlockPainter {
 
   Console* console_;
   bool started_ = false;
-  std::vector<std::size_t> blockColumns_;  // display columns of each drawn line
+  std::vector<std::string> block_;  // the lines drawn last
 };
 
 }  // namespace rxsplit
