@@ -251,6 +251,30 @@ TEST(ConfirmPromptTest, RedrawsInPlaceWhenAWideCharacterMeetsTheMargin) {
   EXPECT_TRUE(terminalLeftClean(run));
 }
 
+// Pasted text comes in a few reads of many keys each. Redrawing the whole
+// answer after every key would write some 130 MB for this paste and take
+// seconds; the keys of a read are applied before one frame is drawn.
+TEST(ConfirmPromptTest, TakesALongPasteAtOnce) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  TerminalRun run(dir.path(), {.size = {100, 200}, .controllingTerminal = true});
+  ASSERT_TRUE(promptShown(run, "March.csv"));
+  const std::string paste(16000, 'a');
+  const auto start = std::chrono::steady_clock::now();
+  run.type(paste);
+  std::vector<std::string> expected{confirmLine("March.csv", paste + "\u2588")};
+  ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))
+      << run.screen().dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(run.output().size(), 4'000'000u);
+
+  run.type("\r");
+  EXPECT_TRUE(run.waitExit().exitedWith(1));
+  EXPECT_EQ(std::vector<std::string>{"x " + question("March.csv") + ":"}, run.screen().lines())
+      << run.screen().dump();
+  EXPECT_TRUE(terminalLeftClean(run));
+}
+
 TEST(ConfirmPromptTest, ShowsControlBytesInTheNameHarmlessly) {
   struct Case {
     std::string name;

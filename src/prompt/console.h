@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "prompt/key.h"
 
@@ -13,9 +14,11 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  /// The next key. kEndOfInput once the input has ended or cannot be read;
+  /// The keys of the next read of the input, in order, at least one: all
+  /// that one read delivered, so that a paste is applied whole before the
+  /// next frame. {kEndOfInput} once the input has ended or cannot be read;
   /// never blocks again after that.
-  virtual Key readKey() = 0;
+  virtual std::vector<Key> readKeys() = 0;
 
   /// Sends `frame` to the screen in one piece. Failures are not reported:
   /// a terminal that has gone away shows up as the end of its input.

@@ -96,6 +96,18 @@ TEST(SelectPromptTest, EveryKeyRedrawsTheWholeList) {
   EXPECT_EQ(outcome.frames[5], outcome.frames[6]);  // "x" changes nothing
 }
 
+TEST(SelectPromptTest, AppliesEveryKeyOfOneReadBeforeDrawing) {
+  ScriptedConsole console;
+  console.paste("jjjjjxk");
+  console.type("\x03");
+  std::size_t index = 99;
+  std::string text;
+  EXPECT_EQ("^C", selectPrompt("Pick", names(7), 5, 0, &console, &index, &text).message());
+  ASSERT_EQ(3u, console.frames().size());
+  EXPECT_EQ(kRedrawSeven + block(selectionBlock("Pick", names(7), ListModel{7, 5, 1, 4})),
+            console.frames()[1]);
+}
+
 TEST(SelectPromptTest, ShorterBlockClimbsOnlyItsOwnRows) {
   const Outcome outcome = run(2, "j\x03");
   ASSERT_EQ(3u, outcome.frames.size());

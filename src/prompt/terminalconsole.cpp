@@ -19,16 +19,16 @@ void TerminalConsole::start() {
   if (!session_->raw()) ended_ = true;
 }
 
-Key TerminalConsole::readKey() {
+std::vector<Key> TerminalConsole::readKeys() {
   start();
-  while (pending_.empty()) {
-    if (ended_) return Key{KeyKind::kEndOfInput, {}};
-    char buffer[256];
+  std::vector<Key> keys;
+  while (keys.empty()) {
+    if (ended_) return {Key{KeyKind::kEndOfInput, {}}};
+    // A paste arrives in reads of up to a few kilobytes.
+    char buffer[4096];
     const ssize_t n = ::read(inFd_, buffer, sizeof buffer);
     if (n > 0) {
-      std::vector<Key> keys;
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), &keys);
-      pending_.insert(pending_.end(), keys.begin(), keys.end());
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -38,9 +38,7 @@ Key TerminalConsole::readKey() {
       ended_ = true;
     }
   }
-  Key key = std::move(pending_.front());
-  pending_.pop_front();
-  return key;
+  return keys;
 }
 
 void TerminalConsole::write(std::string_view frame) {

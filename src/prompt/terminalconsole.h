@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "prompt/console.h"
 #include "prompt/keydecoder.h"
@@ -18,12 +18,12 @@ class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(int inFd = 0, int outFd = 1) : inFd_(inFd), outFd_(outFd) {}
 
-  /// Reads as many bytes as are there and decodes them; the keys of one
-  /// read are handed out in turn. A read that returns 0 or fails (other
-  /// than by an interrupting signal), or an input that is no terminal, is
-  /// the end of the input: kEndOfInput at once and on every later call.
-  /// An input in non-blocking mode is waited on, never spun on.
-  Key readKey() override;
+  /// Reads as many bytes as are there (reading again while they complete no
+  /// key) and returns the keys they make. A read that returns 0 or fails
+  /// (other than by an interrupting signal), or an input that is no
+  /// terminal, is the end of the input: {kEndOfInput} at once and on every
+  /// later call. An input in non-blocking mode is waited on, never spun on.
+  std::vector<Key> readKeys() override;
 
   /// One write() of the whole frame (continued only if the terminal takes
   /// part of it). Write failures are ignored.
@@ -41,7 +41,6 @@ class TerminalConsole : public Console {
   int outFd_;
   std::optional<TerminalSession> session_;
   KeyDecoder decoder_;
-  std::deque<Key> pending_;
   bool ended_ = false;
 };
 

@@ -67,7 +67,7 @@ TEST_F(TerminalConsolePtyTest, RawWhileInUseRestoredAfter) {
     TerminalConsole console(slave_, slave_);
     console.start();
     type("y");
-    EXPECT_EQ((Key{KeyKind::kCharacter, "y"}), console.readKey());
+    EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "y"})}, console.readKeys());
     termios now{};
     ASSERT_EQ(0, tcgetattr(slave_, &now));
     EXPECT_EQ(0u, now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
@@ -80,31 +80,48 @@ TEST_F(TerminalConsolePtyTest, RawWhileInUseRestoredAfter) {
   EXPECT_TRUE(sameMode(original_, after));
 }
 
-TEST_F(TerminalConsolePtyTest, KeysOfOneReadComeOneByOne) {
+TEST_F(TerminalConsolePtyTest, KeysOfOneReadComeTogether) {
   TerminalConsole console(slave_, slave_);
   console.start();  // typed in line mode, Ctrl-C would flush the line
   type("a\x1b[D\x03\r");
-  EXPECT_EQ((Key{KeyKind::kCharacter, "a"}), console.readKey());
-  EXPECT_EQ(KeyKind::kLeft, console.readKey().kind);
-  EXPECT_EQ(KeyKind::kInterrupt, console.readKey().kind);  // not a signal in raw mode
-  EXPECT_EQ(KeyKind::kEnter, console.readKey().kind);      // CR is not turned into LF
+  const std::vector<Key> keys{
+      {KeyKind::kCharacter, "a"},
+      {KeyKind::kLeft, {}},
+      {KeyKind::kInterrupt, {}},  // not a signal in raw mode
+      {KeyKind::kEnter, {}},      // CR is not turned into LF
+  };
+  EXPECT_EQ(keys, console.readKeys());
+}
+
+TEST_F(TerminalConsolePtyTest, AKeyCutBetweenReadsIsWaitedFor) {
+  TerminalConsole console(slave_, slave_);
+  console.start();
+  std::thread typist([this] {
+    type("\x1b[");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    type("Bj");
+  });
+  const std::vector<Key> keys = console.readKeys();
+  typist.join();
+  EXPECT_EQ((std::vector<Key>{{KeyKind::kDown, {}}, {KeyKind::kCharacter, "j"}}), keys);
 }
 
 TEST_F(TerminalConsolePtyTest, KeysTypedBeforeTheSessionAreKept) {
   type("y");
   TerminalConsole console(slave_, slave_);
-  EXPECT_EQ((Key{KeyKind::kCharacter, "y"}), console.readKey());
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "y"})}, console.readKeys());
 }
 
 TEST_F(TerminalConsolePtyTest, ATerminalThatGoesAwayEndsTheInput) {
   TerminalConsole console(slave_, slave_);
   console.start();
   type("k");
-  EXPECT_EQ(KeyKind::kCharacter, console.readKey().kind);
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
   close(master_);
   master_ = -1;
-  EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-  EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
+  const std::vector<Key> ended{Key{KeyKind::kEndOfInput, {}}};
+  EXPECT_EQ(ended, console.readKeys());
+  EXPECT_EQ(ended, console.readKeys());
 }
 
 TEST_F(TerminalConsolePtyTest, NonBlockingInputIsWaitedOn) {
@@ -114,9 +131,9 @@ TEST_F(TerminalConsolePtyTest, NonBlockingInputIsWaitedOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     type("j");
   });
-  const Key key = console.readKey();
+  const std::vector<Key> keys = console.readKeys();
   typist.join();
-  EXPECT_EQ((Key{KeyKind::kCharacter, "j"}), key);
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "j"})}, keys);
 }
 
 TEST_F(TerminalConsolePtyTest, FramesReachTheScreenWhole) {
@@ -150,7 +167,7 @@ TEST_F(TerminalConsolePtyTest, SignalsRestoreTheTerminalAndEndTheProcess) {
       setrlimit(RLIMIT_CORE, &noCore);
       TerminalConsole console(slave_, slave_);
       console.write("\x1b[?25lready\r\n");
-      console.readKey();
+      console.readKeys();
       _exit(3);
     }
     const std::string before = readScreenUntil("ready\r\n");
@@ -176,8 +193,9 @@ TEST(TerminalConsoleTest, InputThatIsNoTerminalEndsAtOnce) {
   ASSERT_EQ(0, pipe(out));
   {
     TerminalConsole console(fds[0], out[1]);
-    EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-    EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
+    const std::vector<Key> ended{Key{KeyKind::kEndOfInput, {}}};
+    EXPECT_EQ(ended, console.readKeys());
+    EXPECT_EQ(ended, console.readKeys());
     console.write("frame");
     EXPECT_EQ(0u, console.columns());
   }
