@@ -46,9 +46,13 @@ Error confirmPrompt(std::string_view question, Console* console, std::string* an
         case KeyKind::kEndOfInput:
           painter.finish("");
           return Error::failure("^D");
+        case KeyKind::kStop:
+          painter.suspend();
+          break;
         case KeyKind::kUp:
         case KeyKind::kDown:
         case KeyKind::kOther:
+        case KeyKind::kRedraw:
           break;
       }
     }

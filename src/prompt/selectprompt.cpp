@@ -37,6 +37,8 @@ Error selectPrompt(std::string_view label, const std::vector<std::string>& items
       } else if (key.kind == KeyKind::kEndOfInput) {
         painter.finish("");
         return Error::failure("^D");
+      } else if (key.kind == KeyKind::kStop) {
+        painter.suspend();
       }
     }
   }

@@ -23,6 +23,9 @@ class TerminalConsole : public Console {
   /// (other than by an interrupting signal), or an input that is no
   /// terminal, is the end of the input: {kEndOfInput} at once and on every
   /// later call. An input in non-blocking mode is waited on, never spun on.
+  /// While it waits, SIGTSTP makes it return {kStop}; SIGWINCH {kRedraw};
+  /// SIGCONT after a stop the session did not answer takes the terminal
+  /// again and returns {kRedraw}.
   std::vector<Key> readKeys() override;
 
   /// One write() of the whole frame (continued only if the terminal takes
@@ -31,6 +34,9 @@ class TerminalConsole : public Console {
 
   /// The width from TIOCGWINSZ on the output, else on the input, else 0.
   std::size_t columns() override;
+
+  /// TerminalSession::suspend.
+  void suspend() override;
 
   /// Starts the session now rather than at the first key or frame.
   void start();

@@ -186,6 +186,100 @@ TEST_F(TerminalConsolePtyTest, SignalsRestoreTheTerminalAndEndTheProcess) {
   }
 }
 
+TEST_F(TerminalConsolePtyTest, ResizesAndContinuesComeAsRedraws) {
+  const std::vector<Key> redraw{Key{KeyKind::kRedraw, {}}};
+  TerminalConsole console(slave_, slave_);
+  console.start();
+  // A signal before the read, and one while it waits.
+  kill(getpid(), SIGWINCH);
+  EXPECT_EQ(redraw, console.readKeys());
+  std::thread resizer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGWINCH);
+  });
+  EXPECT_EQ(redraw, console.readKeys());
+  resizer.join();
+
+  // Continued after a stop it did not see, it takes raw mode again: the
+  // shell may have set the terminal's mode meanwhile.
+  ASSERT_EQ(0, tcsetattr(slave_, TCSANOW, &original_));
+  kill(getpid(), SIGCONT);
+  EXPECT_EQ(redraw, console.readKeys());
+  termios now{};
+  ASSERT_EQ(0, tcgetattr(slave_, &now));
+  EXPECT_EQ(0u, now.c_lflag & (ECHO | ICANON));
+
+  type("k");
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
+}
+
+// The child runs in a process group of its own, as under a job-control
+// shell, so that SIGTSTP stops it.
+TEST_F(TerminalConsolePtyTest, AStopGivesTheTerminalBackUntilTheProgramContinues) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    int code = 3;
+    {
+      TerminalConsole console(slave_, slave_);
+      console.write("\x1b[?25lready\r\n");
+      if (console.readKeys() == std::vector<Key>{Key{KeyKind::kStop, {}}}) {
+        console.suspend();
+        console.write("back\r\n");
+        if (console.readKeys().front().kind == KeyKind::kInterrupt) code = 0;
+      }
+    }
+    _exit(code);
+  }
+  readScreenUntil("ready\r\n");
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(SIGTSTP, WSTOPSIG(status));
+  EXPECT_EQ("\x1b[?25h", readScreenUntil("\x1b[?25h"));
+  termios stopped{};
+  ASSERT_EQ(0, tcgetattr(slave_, &stopped));
+  EXPECT_TRUE(sameMode(original_, stopped));
+
+  kill(child, SIGCONT);
+  EXPECT_EQ("\x1b[?25lback\r\n", readScreenUntil("back\r\n"));
+  termios continued{};
+  ASSERT_EQ(0, tcgetattr(slave_, &continued));
+  EXPECT_EQ(0u, continued.c_lflag & (ECHO | ICANON | ISIG));
+  type("\x03");
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(slave_, &after));
+  EXPECT_TRUE(sameMode(original_, after));
+}
+
+TEST_F(TerminalConsolePtyTest, AStopNotAnsweredByAPromptComesOnceTheTerminalIsRestored) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    {
+      TerminalConsole console(slave_, slave_);
+      console.write("\x1b[?25lready\r\n");
+      kill(getpid(), SIGTSTP);  // noted, and no key is read after it
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ("\x1b[?25lready\r\n\x1b[?25h", readScreenUntil("\x1b[?25h"));
+  termios stopped{};
+  ASSERT_EQ(0, tcgetattr(slave_, &stopped));
+  EXPECT_TRUE(sameMode(original_, stopped));
+  kill(child, SIGCONT);
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(TerminalConsoleTest, InputThatIsNoTerminalEndsAtOnce) {
   int fds[2];
   ASSERT_EQ(0, pipe(fds));  // the write end stays open: a read would block
