@@ -456,7 +456,11 @@ std::vector<std::string> Screen::scrollback() const {
   return texts;
 }
 
-std::vector<std::string> Screen::lines() const {
+std::vector<std::string> Screen::lines() const { return joinLines(true); }
+
+std::vector<std::string> Screen::screenLines() const { return joinLines(false); }
+
+std::vector<std::string> Screen::joinLines(bool withScrollback) const {
   std::vector<std::string> result;
   std::string current;
   auto add = [&](std::string text, bool wraps) {
@@ -466,8 +470,10 @@ std::vector<std::string> Screen::lines() const {
     if (!current.empty()) result.push_back(current);
     current.clear();
   };
-  for (std::size_t i = 0; i < scrollback_.size(); ++i) {
-    add(textOf(scrollback_[i]), scrollbackWrapped_[i]);
+  if (withScrollback) {
+    for (std::size_t i = 0; i < scrollback_.size(); ++i) {
+      add(textOf(scrollback_[i]), scrollbackWrapped_[i]);
+    }
   }
   for (int r = 0; r < rows_; ++r) add(textOf(grid_[r]), wrapped_[r] && r + 1 < rows_);
   return result;

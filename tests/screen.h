@@ -72,6 +72,8 @@ class Screen {
   /// Scrollback and screen as logical lines: rows that wrapped into the next
   /// are joined, trailing blanks removed, blank lines dropped.
   std::vector<std::string> lines() const;
+  /// The screen alone as logical lines, as `lines` makes them.
+  std::vector<std::string> screenLines() const;
 
   const Cell& cell(int row, int col) const { return grid_[row][col]; }
   /// Control sequences (and other escapes) that the model did not interpret.
@@ -88,6 +90,7 @@ class Screen {
   void lineFeed();
   void cutRows(int rows, int cols);
   void rewrapLines(int rows, int cols);
+  std::vector<std::string> joinLines(bool withScrollback) const;
   void controlSequence(std::string_view params, char final);
   void selectGraphicRendition(std::string_view params);
   void eraseCells(int row, int from, int to);
