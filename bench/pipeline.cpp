@@ -55,11 +55,7 @@
 #include <vector>
 
 #include "error.h"
-#include "reader/getstores.h"
-#include "reader/makepurchasecsv.h"
-#include "reader/processfile.h"
-#include "reader/sale.h"
-#include "reader/writecsvoutput.h"
+#include "run.h"
 
 namespace {
 
@@ -106,6 +102,24 @@ void check(const rxsplit::Error& err) {
   if (err) die("run failed: " + err.message());
 }
 
+/// Takes the time between the run's steps.
+class StepTimes : public rxsplit::RunObserver {
+ public:
+  explicit StepTimes(ChildReport* report) : report_(report) {}
+  void reportRead(const rxsplit::SalesList& sales) override {
+    report_->readDone = nowNs();
+    report_->sales = static_cast<std::int64_t>(sales.size());
+  }
+  void centralWritten() override { report_->centralDone = nowNs(); }
+  void purchasesWritten(std::size_t stores) override {
+    report_->purchaseDone = nowNs();
+    report_->stores = static_cast<std::int64_t>(stores);
+  }
+
+ private:
+  ChildReport* report_;
+};
+
 /// The child: one whole run in the current directory, as main does it after
 /// the report has been chosen.
 int runOne(const char* report, int fd) {
@@ -113,20 +127,10 @@ int runOne(const char* report, int fd) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   result.baselineKib = usage.ru_maxrss;
-  {
-    result.start = nowNs();
-    rxsplit::SalesList sales;
-    check(rxsplit::ProcessFile(report, &sales));
-    result.readDone = nowNs();
-    check(rxsplit::MakeCSV(sales));
-    result.centralDone = nowNs();
-    std::vector<std::string> stores = rxsplit::GetStores(sales);
-    check(rxsplit::MakePurchaseFiles(sales, stores));
-    result.purchaseDone = nowNs();
-    result.sales = static_cast<std::int64_t>(sales.size());
-    result.stores = static_cast<std::int64_t>(stores.size());
-    writeAll(fd, &result, sizeof result);
-  }
+  StepTimes times(&result);
+  result.start = nowNs();
+  check(rxsplit::runReport(report, &times));
+  writeAll(fd, &result, sizeof result);
   return 0;
 }
 

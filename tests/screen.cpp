@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace rxsplit::e2e {
 namespace {

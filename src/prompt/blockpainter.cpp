@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "prompt/escapes.h"
-#include "prompt/textwidth.h"
+#include "terminal/escapes.h"
+#include "terminal/textwidth.h"
 
 namespace rxsplit {
 

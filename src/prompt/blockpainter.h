@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prompt/console.h"
+#include "terminal/console.h"
 
 namespace rxsplit {
 

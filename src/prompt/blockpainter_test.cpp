@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "prompt/scriptedconsole.h"
+#include "terminal/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {

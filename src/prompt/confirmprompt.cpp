@@ -4,7 +4,7 @@
 
 #include "prompt/blockpainter.h"
 #include "prompt/frames.h"
-#include "prompt/terminalconsole.h"
+#include "terminal/terminalconsole.h"
 
 namespace rxsplit {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "error.h"
-#include "prompt/console.h"
+#include "terminal/console.h"
 
 namespace rxsplit {
 

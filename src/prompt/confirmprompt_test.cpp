@@ -5,7 +5,7 @@
 #include <string>
 
 #include "prompt/frames.h"
-#include "prompt/scriptedconsole.h"
+#include "terminal/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {

@@ -1,7 +1,7 @@
 #include "prompt/frames.h"
 
-#include "prompt/escapes.h"
-#include "prompt/visibletext.h"
+#include "terminal/escapes.h"
+#include "text/visibletext.h"
 
 namespace rxsplit {
 

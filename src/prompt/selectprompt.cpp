@@ -3,7 +3,7 @@
 #include "prompt/blockpainter.h"
 #include "prompt/frames.h"
 #include "prompt/listmodel.h"
-#include "prompt/terminalconsole.h"
+#include "terminal/terminalconsole.h"
 
 namespace rxsplit {
 

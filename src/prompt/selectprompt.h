@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "error.h"
-#include "prompt/console.h"
+#include "terminal/console.h"
 
 namespace rxsplit {
 

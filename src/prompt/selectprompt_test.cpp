@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "prompt/frames.h"
-#include "prompt/scriptedconsole.h"
+#include "terminal/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "files/bytesource.h"
+
+namespace rxsplit {
+
+/// Reads a dispensing report as CSV, one record at a time, strictly:
+/// - cells are separated by ","; a record ends at LF or CRLF, or at the end
+///   of the input; a CR that stands last in the input is dropped; a line
+///   holding nothing but its line end is skipped (a line of spaces or of
+///   commas is a record);
+/// - a cell is quoted only when its very first byte is '"'; inside, '""'
+///   stands for '"', commas and line ends belong to the cell, and CRLF is
+///   read as LF; the closing quote must be followed by ",", a line end or
+///   the end of the input;
+/// - nothing is trimmed, cells are bytes, there are no comments;
+/// - the first record fixes the number of cells of every later record;
+/// - a UTF-8 byte-order mark at the very start is skipped (spreadsheets write
+///   it before a quoted first cell).
+/// The input is read in blocks of `blockSize` bytes; memory beyond the block
+/// is one record.
+///
+/// Errors name the file, then the line and column (from 1; a column counts
+/// UTF-8 characters) of the offending byte, or the line a record starts on:
+///   "March.csv: line 7, column 12: bare \" in unquoted field"
+///   "March.csv: line 7, column 12: text after closing \" in quoted field"
+///   "March.csv: line 7, column 12: quoted field not closed at end of file"
+///     (the position of the opening quote)
+///   "March.csv: line 3: record has 3 cells, expected 4"
+/// A failed read gives the source's error. After an error the reader gives
+/// the same error again.
+class CsvReader {
+ public:
+  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+
+  /// `fileName` only labels errors. `source` must outlive the reader.
+  CsvReader(std::string fileName, ByteSource* source,
+               std::size_t blockSize = kDefaultBlockSize);
+
+  /// Reads the next record into `cells` (whose strings are reused) and sets
+  /// `*gotRecord`; at the end of the input sets it false and leaves `cells`
+  /// as it was. On error `*gotRecord` is false and `cells` undefined.
+  Error next(std::vector<std::string>* cells, bool* gotRecord);
+
+ private:
+  enum class State {
+    RecordStart,        // at the start of a line, no record begun
+    RecordStartCR,      // a CR at the start of a line: empty line or cell text
+    FieldStart,         // at the start of a cell
+    Unquoted,           // in an unquoted cell
+    UnquotedCR,         // a CR in an unquoted cell: line end or cell text
+    Quoted,             // in a quoted cell
+    QuotedCR,           // a CR in a quoted cell: CRLF becomes LF
+    QuoteInQuoted,      // a quote in a quoted cell: closing, or first of ""
+    AfterQuoteCR,       // a CR after a closing quote: must be a CRLF
+  };
+  enum class Step { Continue, RecordDone, Failed };
+
+  Step step(char c);
+  void takePlainRun();
+  Step finish();
+  Step endRecord();
+  void beginRecord();
+  void beginCell();
+  Step fail(std::int64_t line, std::int64_t column, std::string_view what);
+  Error fill(bool* atEnd);
+
+  std::string fileName_;
+  ByteSource* source_;
+  std::vector<char> block_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool inputEnded_ = false;
+  std::size_t bomMatched_ = 0;
+  bool bomDone_ = false;
+
+  State state_ = State::RecordStart;
+  std::int64_t line_ = 1;
+  std::int64_t column_ = 1;      // column of the next character
+  bool afterHighByte_ = false;
+  std::int64_t byteLine_ = 1;    // position of the byte being stepped
+  std::int64_t byteColumn_ = 1;
+  std::int64_t recordLine_ = 0;
+  std::int64_t quoteLine_ = 0;
+  std::int64_t quoteColumn_ = 0;
+  std::int64_t crLine_ = 0;
+  std::int64_t crColumn_ = 0;
+  std::size_t expectedCells_ = 0;
+  std::vector<std::string>* cells_ = nullptr;
+  std::size_t cellCount_ = 0;
+  std::string* cell_ = nullptr;
+  Error error_;
+};
+
+}  // namespace rxsplit

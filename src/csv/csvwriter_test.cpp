@@ -1,0 +1,150 @@
+#include "csv/csvwriter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/outputfile.h"
+#include "testing/scratchdir.h"
+
+namespace rxsplit {
+namespace {
+
+std::string quoted(const std::vector<std::string_view>& fields) {
+  std::string out;
+  appendQuotedRecord(fields, &out);
+  return out;
+}
+
+TEST(QuotedRecordTest, EveryFieldQuotedAndEveryRecordEndedByALineFeed) {
+  struct Case {
+    std::vector<std::string_view> fields;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {{"din", "filldate", "qty", "rx", "patientname"},
+       "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n"},
+      {{"2245678", "2020-04-09", "30.0", "T12", "North 5"},
+       "\"2245678\",\"2020-04-09\",\"30.0\",\"T12\",\"North 5\"\n"},
+      {{"a"}, "\"a\"\n"},
+      {{""}, "\"\"\n"},
+      {{"", ""}, "\"\",\"\"\n"},
+      {{"a", "", "b"}, "\"a\",\"\",\"b\"\n"},
+      {{}, "\n"},
+      {{"-1", "+Inf", "NaN"}, "\"-1\",\"+Inf\",\"NaN\"\n"},
+      // Separators and quotes inside fields.
+      {{"a,b"}, "\"a,b\"\n"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\"\n"},
+      {{"\""}, "\"\"\"\"\n"},
+      {{"\"\""}, "\"\"\"\"\"\"\n"},
+      {{"two\nlines", "x"}, "\"two\nlines\",\"x\"\n"},
+      {{"cr\rinside"}, "\"cr\rinside\"\n"},
+      {{"crlf\r\n"}, "\"crlf\r\n\"\n"},
+      {{" padded ", "\t"}, "\" padded \",\"\t\"\n"},
+      {{std::string_view("nul\0byte", 8)}, std::string_view("\"nul\0byte\"\n", 11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.fields));
+    EXPECT_EQ(c.text, quoted(c.fields));
+  }
+}
+
+TEST(QuotedRecordTest, ValidUtf8IsKeptAndEachInvalidByteBecomesAReplacementCharacter) {
+  const std::string_view fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string_view field;
+    std::string expected;  // the field's text between the quotes
+  };
+  const Case cases[] = {
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},                       // U+00E9
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                     // U+20AC
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},             // U+1F600
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                     // U+FFFD itself
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},             // U+10FFFF
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},                     // U+D7FF
+      {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF" "x"},             // a BOM in a field is a character
+      {"\x80", std::string(fffd)},                          // stray continuation byte
+      {"a\xBF" "b", "a" + std::string(fffd) + "b"},
+      {"\xC0\xAF", std::string(fffd) + std::string(fffd)},  // overlong "/"
+      {"\xC1\xBF", std::string(fffd) + std::string(fffd)},
+      {"\xE0\x80\xAF", std::string(fffd) + std::string(fffd) + std::string(fffd)},
+      {"\xF0\x8F\xBF\xBF", std::string(fffd) + std::string(fffd) + std::string(fffd) + std::string(fffd)},
+      {"\xED\xA0\x80", std::string(fffd) + std::string(fffd) + std::string(fffd)},  // surrogate
+      {"\xF4\x90\x80\x80",
+       std::string(fffd) + std::string(fffd) + std::string(fffd) + std::string(fffd)},  // > U+10FFFF
+      {"\xF5\x80", std::string(fffd) + std::string(fffd)},
+      {"\xFF", std::string(fffd)},
+      {"\xE2\x82", std::string(fffd) + std::string(fffd)},  // cut off at the end
+      {"\xE2\x82" "a", std::string(fffd) + std::string(fffd) + "a"},
+      {"\xC3" "\"", std::string(fffd) + "\"\""},            // cut off by a quote
+      {"\xC3\xA9\xA9", "\xC3\xA9" + std::string(fffd)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.field)));
+    EXPECT_EQ("\"" + c.expected + "\"\n", quoted({c.field}));
+  }
+}
+
+class CsvWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  ScratchDir scratch_;
+};
+
+TEST_F(CsvWriterTest, RecordsCrossBlockEdgesAtEveryPosition) {
+  // A field, a doubled quote and a line break each straddle some block edge
+  // for one of the buffer sizes.
+  const std::vector<std::vector<std::string_view>> records = {
+      {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
+      {"T1", "say \"hi\"", "1", "two\nlines", ""},
+      {"Caf\xC3\xA9", "\x80"},
+  };
+  std::string expected;
+  for (const auto& r : records) appendQuotedRecord(r, &expected);
+  for (std::size_t size = 1; size <= expected.size() + 1; ++size) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    std::vector<std::string> blocks;
+    bool finishing = false;
+    std::size_t blocksBeforeFinish = 0;
+    OutputFile file(size, [&](int fd, const void* data, std::size_t n) {
+      blocks.emplace_back(static_cast<const char*>(data), n);
+      if (!finishing) blocksBeforeFinish = blocks.size();
+      return ::write(fd, data, n);
+    });
+    ASSERT_FALSE(file.create("out.csv"));
+    CsvWriter writer(file);
+    for (const auto& r : records) ASSERT_FALSE(writer.writeRecord(r));
+    finishing = true;
+    ASSERT_FALSE(file.finish());
+
+    // Whole buffers while writing, the rest (never empty) at the finish.
+    std::size_t wholeBlocks = (expected.size() - 1) / size;
+    EXPECT_EQ(wholeBlocks, blocksBeforeFinish);
+    ASSERT_EQ(wholeBlocks + 1, blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(expected.substr(i * size, size), blocks[i]) << "block " << i;
+    }
+    std::ifstream in("out.csv", std::ios::binary);
+    EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+}
+
+TEST_F(CsvWriterTest, FailedRecordWriteIsReturnedByLaterRecords) {
+  std::filesystem::create_symlink("/dev/full", "full.csv");
+  OutputFile file(8);
+  ASSERT_FALSE(file.create("full.csv"));
+  CsvWriter writer(file);
+  ASSERT_FALSE(writer.writeRecord({"abc"}));  // 6 bytes, still buffered
+  const std::string message = "write full.csv: No space left on device";
+  EXPECT_EQ(message, writer.writeRecord({"defg"}).message());
+  EXPECT_EQ(message, writer.writeRecord({"h"}).message());
+  EXPECT_EQ(message, file.finish().message());
+}
+
+}  // namespace
+}  // namespace rxsplit

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "report/sale.h"
+
+namespace rxsplit {
+
+/// The purchase file name of a store: the store name after
+/// cleanStringForFilename followed by "-purchases.csv". An empty cleaned
+/// name gives "-purchases.csv". Store names that differ only in letter
+/// case, spaces or punctuation share one file name.
+std::string purchaseFileName(std::string_view storeName);
+
+/// Writes one purchase file per file name of `stores` (as GetStores gives
+/// them) into the working directory, in the order in which the names first
+/// arise from `stores`. A file holds the header line and the sales of every
+/// store of `stores` that maps to its name, in the order of `sales`; sales
+/// of other stores are left out. Every file is attempted even when one
+/// fails. Returns the first failure's text (see MakePurchaseCSV), followed
+/// by " (and 1 more purchase file could not be written)" or " (and N more
+/// purchase files could not be written)" when later files failed too.
+Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores);
+
+/// Writes the purchase file `fileName`, created anew or emptied: the header
+/// line "Invoice","DIN","Pack Size","Qty","Invoice Date" and one line per
+/// sale of `rows`, in that order, in the quoted CSV form.
+/// Returns the first failure to create, write, flush or close the file
+/// ("open NAME: REASON", "write NAME: REASON", "short write", "close NAME:
+/// REASON"). A file that could not be created is left as it was; one whose
+/// writing failed keeps what reached it.
+Error MakePurchaseCSV(const std::string& fileName, std::span<const sale* const> rows);
+
+}  // namespace rxsplit

@@ -1,0 +1,129 @@
+#include "report/cellconversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace rxsplit {
+namespace {
+
+TEST(ParseDin, WholeCellSignedDecimal) {
+  struct Case {
+    std::string cell;
+    std::int64_t value;
+  } const cases[] = {
+      {"2245678", 2245678},
+      {"02245678", 2245678},
+      {"+2245678", 2245678},
+      {"-2245678", -2245678},
+      {"0", 0},
+      {"-0", 0},
+      {"0000007", 7},
+      {"+7", 7},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"000000000000000000000000009223372036854775807", std::numeric_limits<std::int64_t>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    std::optional<std::int64_t> din = parseDin(c.cell);
+    ASSERT_TRUE(din.has_value());
+    EXPECT_EQ(c.value, *din);
+  }
+
+  const std::string bad[] = {
+      "", " 2245678", "2245678 ", "2245678.0", "2,245,678", "+", "-", "+-7", "-+7", "++7",
+      "0x10", "1e3", "1_000", "٣", "9223372036854775808", "-9223372036854775809",
+      std::string("7\0", 2),
+  };
+  for (const std::string& cell : bad) {
+    SCOPED_TRACE(cell);
+    EXPECT_FALSE(parseDin(cell).has_value());
+  }
+}
+
+TEST(ParseQuantity, Numbers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double maxDouble = std::numeric_limits<double>::max();
+  const double minSubnormal = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    std::string cell;
+    double value;
+  } const cases[] = {
+      {"12", 12},
+      {"1,234.5", 1234.5},
+      {"1.234,5", 1.2345},          // the comma goes, wherever it stands
+      {",1,,2,", 12},
+      {"-12", -12},
+      {"+12", 12},
+      {".5", 0.5},
+      {"5.", 5},
+      {"0.1", 0.1},
+      {"1e3", 1000},
+      {"1E+3", 1000},
+      {"25e-1", 2.5},
+      {"1_000.000_1", 1000.0001},
+      {"1e1_0", 1e10},
+      {"0x1p0", 1},
+      {"0X1.8P1", 3},
+      {"-0x.8p1", -1},
+      {"0x1.p-2", 0.25},
+      {"0x1_0p0", 16},
+      {"0xAbCp0", 2748},
+      {"0x1.fffffffffffffp1023", maxDouble},
+      {"0x1p-1074", minSubnormal},
+      {"inf", inf},
+      {"+Inf", inf},
+      {"-INFINITY", -inf},
+      {"iNfInItY", inf},
+      // Correctly rounded, halfway cases to even.
+      {"9007199254740993", 9007199254740992.0},
+      {"9007199254740993.000000000000000000000001", 9007199254740994.0},
+      {"0x1.00000000000008p0", 1.0},
+      {"0x1.00000000000018p0", 1.0000000000000004},
+      {"0x1.000000000000080000000001p0", 1.0000000000000002},
+      {"1.7976931348623157e308", maxDouble},
+      {"4.9406564584124654e-324", minSubnormal},
+      {"2.4703282292062328e-324", minSubnormal},
+      // Too small for a double rounds to zero; only too large fails.
+      {"2.4703282292062327e-324", 0},
+      {"1e-400", 0},
+      {"-1e-400", -0.0},
+      {"0x1p-1075", 0},
+      {"0.00000000000000000000000000000000000000000001e-300", 0},
+      {"0e99999999999999999999", 0},
+      {"1" + std::string(400, '0') + "e-400", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    std::optional<double> qty = parseQuantity(c.cell);
+    ASSERT_TRUE(qty.has_value());
+    EXPECT_EQ(c.value, *qty);
+    EXPECT_EQ(std::signbit(c.value), std::signbit(*qty));
+  }
+  std::optional<double> nan = parseQuantity("NaN");
+  ASSERT_TRUE(nan.has_value());
+  EXPECT_TRUE(std::isnan(*nan));
+  ASSERT_TRUE(parseQuantity("nan").has_value());
+}
+
+TEST(ParseQuantity, NotNumbers) {
+  const std::string bad[] = {
+      "", ",", "12 ", " 12", "1 2", "+", "-", ".", "e3", "1e", "1e+", "1e-", "1.2.3", "--1",
+      "+-1", "1..2", "0x", "0x1", "0x1.8", "0xp1", "0x.p1", "0x1e3", "0x1p", "1p3", "1_", "_1",
+      "1__0", "1_.5", "1._5", "1_e3", "1e_3", "1e3_", "0x_1p0", "0x1_p0", "0x1p_1", "12abc",
+      "infinite", "infinit", "in", "+nan", "-nan", "nan(1)", "nana", "1e309", "-1e309",
+      "1.7976931348623159e308", "0x1p1024", "0x1.fffffffffffff8p1023", "1e99999999999999999999",
+      std::string(400, '9'), "١٢", "1\xC2\xA0", std::string("1\0", 2),
+  };
+  for (const std::string& cell : bad) {
+    SCOPED_TRACE(cell);
+    EXPECT_FALSE(parseQuantity(cell).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace rxsplit

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+#include "csv/csvreader.h"
+#include "files/bytesource.h"
+#include "report/sale.h"
+
+namespace rxsplit {
+
+/// Reads the dispensing report `fName` (a name in the working directory)
+/// into `sales`. Only names ending exactly in ".csv" are read; any other
+/// gives "Unknown error occurred during file processing".
+/// On any failure `sales` is left empty and the error says what went wrong
+/// (the open, a CSV error with its line and column, or a report without a
+/// header row naming the four columns).
+Error ProcessFile(const std::string& fName, SalesList* sales);
+
+/// Reads the report `filename` into `sales`, which it first empties. Records
+/// before the first header row (one naming the customer, period, pill ID and
+/// dispensed columns) are skipped; later records whose four cells convert
+/// are data records, merged by (store, DIN, day) in report order, each new
+/// sale numbered uniquely; any other record is scanned as a header again and
+/// moves the columns it names.
+/// On failure `sales` holds what was built before it, and the error is the
+/// open's, the reader's, or, when no record names all four columns (an
+/// empty file too), "FILENAME: no header row naming the columns Customer,
+/// Period, Pill ID and Dispensed".
+Error processCSV(const std::string& filename, SalesList* sales,
+                 std::size_t blockSize = CsvReader::kDefaultBlockSize);
+
+/// processCSV over any byte source; `filename` labels errors.
+Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
+                    std::size_t blockSize = CsvReader::kDefaultBlockSize);
+
+}  // namespace rxsplit

@@ -1,0 +1,65 @@
+// Any bytes: the reader must not crash, every record it returns must have
+// the first record's number of cells, and reading in one-byte blocks must
+// give exactly what reading in large blocks gives. The same bytes then go
+// through the whole report reading, whose sales must have distinct keys and
+// distinct transaction numbers.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "report/processfile.h"
+#include "csv/csvreader.h"
+
+namespace {
+
+struct Outcome {
+  std::vector<std::vector<std::string>> records;
+  std::string error;
+};
+
+Outcome readAll(std::string_view bytes, std::size_t blockSize, std::size_t piece) {
+  rxsplit::StringSource source(bytes, piece);
+  rxsplit::CsvReader reader("fuzz.csv", &source, blockSize);
+  Outcome out;
+  std::vector<std::string> cells;
+  for (;;) {
+    bool got = false;
+    rxsplit::Error err = reader.next(&cells, &got);
+    if (err) {
+      out.error = err.message();
+      if (out.error.rfind("fuzz.csv: line ", 0) != 0) std::abort();
+      return out;
+    }
+    if (!got) return out;
+    if (cells.empty()) std::abort();
+    if (!out.records.empty() && cells.size() != out.records.front().size()) std::abort();
+    out.records.push_back(cells);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Outcome whole = readAll(bytes, rxsplit::CsvReader::kDefaultBlockSize, SIZE_MAX);
+  Outcome split = readAll(bytes, 1, 3);
+  if (whole.records != split.records || whole.error != split.error) std::abort();
+
+  rxsplit::StringSource source(bytes);
+  rxsplit::SalesList sales;
+  if (!rxsplit::processReport("fuzz.csv", &source, &sales)) {
+    std::set<std::tuple<std::string, std::string, std::int64_t>> keys;
+    std::set<std::string> rxNums;
+    for (const rxsplit::sale& s : sales) {
+      if (!keys.emplace(s.storeName, s.saleDate, s.din).second) std::abort();
+      if (!rxNums.insert(s.rxNum).second || s.rxNum.size() < 2 || s.rxNum[0] != 'T') std::abort();
+    }
+  }
+  return 0;
+}

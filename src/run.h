@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "error.h"
+#include "report/sale.h"
+
+namespace rxsplit {
+
+/// What a run tells as it goes, between its steps. The program prints its
+/// progress lines here; the benchmark takes its times.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  /// The report has been read into `sales`; nothing is written yet.
+  virtual void reportRead(const SalesList& sales) { (void)sales; }
+  /// CentralSales.csv has been written whole.
+  virtual void centralWritten() {}
+  /// Every purchase file has been written; `stores` is the number of stores.
+  virtual void purchasesWritten(std::size_t stores) { (void)stores; }
+};
+
+/// The run once the report is chosen: reads `report` (ProcessFile), writes
+/// CentralSales.csv (MakeCSV), then one purchase file per store (GetStores,
+/// MakePurchaseFiles), telling `observer` after each step.
+/// Returns the first failure unchanged. A report that cannot be read stops
+/// the run before any output file is touched, and a failed CentralSales.csv
+/// before any purchase file is written.
+Error runReport(const std::string& report, RunObserver* observer);
+
+}  // namespace rxsplit
