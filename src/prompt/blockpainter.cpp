@@ -41,20 +41,20 @@ void BlockPainter::appendLine(std::string* frame, std::string_view line) {
 void BlockPainter::draw(const std::vector<std::string>& lines) {
   std::string frame = climbOverBlock();
   for (const std::string& line : lines) appendLine(&frame, line);
-  console_->write(frame);
+  console_->write(frame, Console::Cursor::kHidden);
 }
 
 void BlockPainter::finish(std::string_view line) {
   std::string frame = climbOverBlock();
   appendLine(&frame, line);
   frame += kCursorShow;
-  console_->write(frame);
+  console_->write(frame, Console::Cursor::kShown);
 }
 
 void BlockPainter::suspend() {
   std::string frame = climbOverBlock();
   frame += kCursorShow;
-  console_->write(frame);
+  console_->write(frame, Console::Cursor::kShown);
   console_->suspend();
   started_ = false;
 }

@@ -4,7 +4,6 @@
 
 #include "prompt/blockpainter.h"
 #include "prompt/frames.h"
-#include "terminal/terminalconsole.h"
 
 namespace rxsplit {
 
@@ -57,11 +56,6 @@ Error confirmPrompt(std::string_view question, Console* console, std::string* an
       }
     }
   }
-}
-
-Error confirmPrompt(std::string_view question, std::string* answer) {
-  TerminalConsole console;
-  return confirmPrompt(question, &console, answer);
 }
 
 }  // namespace rxsplit

@@ -3,7 +3,6 @@
 #include "prompt/blockpainter.h"
 #include "prompt/frames.h"
 #include "prompt/listmodel.h"
-#include "terminal/terminalconsole.h"
 
 namespace rxsplit {
 
@@ -42,13 +41,6 @@ Error selectPrompt(std::string_view label, const std::vector<std::string>& items
       }
     }
   }
-}
-
-Error selectPrompt(std::string_view label, const std::vector<std::string>& items,
-                   std::size_t windowSize, std::size_t cursor, std::size_t* index,
-                   std::string* text) {
-  TerminalConsole console;
-  return selectPrompt(label, items, windowSize, cursor, &console, index, text);
 }
 
 }  // namespace rxsplit

@@ -21,9 +21,14 @@ class Console {
   /// comes as kRedraw or kStop, without keys.
   virtual std::vector<Key> readKeys() = 0;
 
-  /// Sends `frame` to the screen in one piece. Failures are not reported:
-  /// a terminal that has gone away shows up as the end of its input.
-  virtual void write(std::string_view frame) = 0;
+  /// Whether the cursor is hidden once a frame has been written.
+  enum class Cursor { kHidden, kShown };
+
+  /// Sends `frame` to the screen in one piece; `after` says whether the
+  /// frame leaves the cursor hidden, so that whoever gives the terminal back
+  /// knows whether to show it. Failures are not reported: a terminal that
+  /// has gone away shows up as the end of its input.
+  virtual void write(std::string_view frame, Cursor after) = 0;
 
   /// The terminal's width in columns now, 0 when it cannot be told.
   virtual std::size_t columns() = 0;

@@ -52,7 +52,7 @@ class ScriptedConsole : public Console {
     return read.keys;
   }
 
-  void write(std::string_view frame) override { frames_.emplace_back(frame); }
+  void write(std::string_view frame, Cursor) override { frames_.emplace_back(frame); }
   std::size_t columns() override { return width_; }
   void suspend() override { frames_.emplace_back(kStopped); }
 

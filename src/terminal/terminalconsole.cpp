@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "terminal/escapes.h"
 
 namespace rxsplit {
 
@@ -50,19 +49,18 @@ std::vector<Key> TerminalConsole::readKeys() {
   return keys;
 }
 
-void TerminalConsole::write(std::string_view frame) {
+void TerminalConsole::write(std::string_view frame, Cursor after) {
   start();
-  const bool shows = frame.find(kCursorShow) != std::string_view::npos;
-  if (!shows && frame.find(kCursorHide) != std::string_view::npos) {
-    session_->setCursorHidden(true);
-  }
+  // Told before the write, so that a signal arriving during it shows the
+  // cursor again.
+  if (after == Cursor::kHidden) session_->setCursorHidden(true);
   while (!frame.empty()) {
     const ssize_t n = ::write(outFd_, frame.data(), frame.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     frame.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (shows) session_->setCursorHidden(false);
+  if (after == Cursor::kShown) session_->setCursorHidden(false);
 }
 
 void TerminalConsole::suspend() {

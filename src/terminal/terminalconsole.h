@@ -30,7 +30,7 @@ class TerminalConsole : public Console {
 
   /// One write() of the whole frame (continued only if the terminal takes
   /// part of it). Write failures are ignored.
-  void write(std::string_view frame) override;
+  void write(std::string_view frame, Cursor after) override;
 
   /// The width from TIOCGWINSZ on the output, else on the input, else 0.
   std::size_t columns() override;

@@ -139,7 +139,7 @@ TEST_F(TerminalConsolePtyTest, NonBlockingInputIsWaitedOn) {
 TEST_F(TerminalConsolePtyTest, FramesReachTheScreenWhole) {
   TerminalConsole console(slave_, slave_);
   const std::string frame = "\x1b[?25l\x1b[2K\rline\r\n";
-  console.write(frame);
+  console.write(frame, Console::Cursor::kHidden);
   EXPECT_EQ(frame, readScreenUntil("\r\n"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(TerminalConsolePtyTest, SignalsRestoreTheTerminalAndEndTheProcess) {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       TerminalConsole console(slave_, slave_);
-      console.write("\x1b[?25lready\r\n");
+      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
       console.readKeys();
       _exit(3);
     }
@@ -223,10 +223,10 @@ TEST_F(TerminalConsolePtyTest, AStopGivesTheTerminalBackUntilTheProgramContinues
     int code = 3;
     {
       TerminalConsole console(slave_, slave_);
-      console.write("\x1b[?25lready\r\n");
+      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
       if (console.readKeys() == std::vector<Key>{Key{KeyKind::kStop, {}}}) {
         console.suspend();
-        console.write("back\r\n");
+        console.write("back\r\n", Console::Cursor::kHidden);
         if (console.readKeys().front().kind == KeyKind::kInterrupt) code = 0;
       }
     }
@@ -263,7 +263,7 @@ TEST_F(TerminalConsolePtyTest, AStopNotAnsweredByAPromptComesOnceTheTerminalIsRe
     setpgid(0, 0);
     {
       TerminalConsole console(slave_, slave_);
-      console.write("\x1b[?25lready\r\n");
+      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
       kill(getpid(), SIGTSTP);  // noted, and no key is read after it
     }
     _exit(0);
@@ -290,7 +290,7 @@ TEST(TerminalConsoleTest, InputThatIsNoTerminalEndsAtOnce) {
     const std::vector<Key> ended{Key{KeyKind::kEndOfInput, {}}};
     EXPECT_EQ(ended, console.readKeys());
     EXPECT_EQ(ended, console.readKeys());
-    console.write("frame");
+    console.write("frame", Console::Cursor::kShown);
     EXPECT_EQ(0u, console.columns());
   }
   char buffer[16] = {};

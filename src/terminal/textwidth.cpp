@@ -96,12 +96,6 @@ void forEachCharacter(std::string_view text, Visit visit) {
 
 }  // namespace
 
-std::size_t displayColumns(std::string_view text) {
-  std::size_t columns = 0;
-  forEachCharacter(text, [&columns](std::size_t width) { columns += width; });
-  return columns;
-}
-
 std::size_t rowsFor(std::string_view line, std::size_t width) {
   if (width == 0) return 1;
   std::size_t rows = 1;

@@ -28,9 +28,15 @@ TEST(TextWidthTest, CountsColumnsNotBytes) {
       {"\x1b[2K\r", 0},
       {"bad\xFF", 4},
   };
+  // With one more character behind it, a text of N columns fits a row of
+  // N + 1 and wraps in a row of N.
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(c.columns, displayColumns(c.text));
+    const std::string line = c.text + "x";
+    EXPECT_EQ(1u, rowsFor(line, c.columns + 1));
+    if (c.columns > 0) {
+      EXPECT_EQ(2u, rowsFor(line, c.columns));
+    }
   }
 }
 
