@@ -224,6 +224,57 @@ TEST(ConfirmPromptTest, RedrawsInPlaceOnANarrowTerminal) {
   EXPECT_TRUE(terminalLeftClean(run));
 }
 
+// At 40 columns the line is 120 columns wide but takes four rows: an
+// ideograph that does not fit in the last column starts the next row.
+TEST(ConfirmPromptTest, RedrawsInPlaceWhenAWideCharacterMeetsTheMargin) {
+  std::string name = "a";
+  for (int i = 0; i < 25; ++i) name += "\u4e2d";
+  name += ".csv";
+  ScratchDir dir;
+  dir.write(name, kMarchReport);
+  TerminalRun run(dir.path(), {.size = {24, 40}, .controllingTerminal = true});
+  ASSERT_TRUE(promptShown(run, name));
+  EXPECT_EQ(4, run.screen().cursorRow()) << run.describe();
+  const std::pair<const char*, const char*> steps[] = {
+      {"x", "x\u2588"}, {"\x7f", "\u2588"}, {"\u4e2d", "\u4e2d\u2588"}, {"\x1b[D", "\u2588"},
+  };
+  for (const auto& [keys, shown] : steps) {
+    SCOPED_TRACE(escaped(keys));
+    run.type(keys);
+    std::vector<std::string> expected{confirmLine(name, shown)};
+    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; })) << run.describe();
+  }
+  run.type("\x03");
+  EXPECT_TRUE(run.waitExit().exitedWith(1));
+  EXPECT_EQ(std::vector<std::string>{}, run.screen().lines()) << run.describe();
+  EXPECT_EQ(1, run.screen().cursorRow());
+  EXPECT_TRUE(terminalLeftClean(run));
+}
+
+// Pasted text comes in a few reads of many keys each. Redrawing the whole
+// answer after every key would write some 130 MB for this paste and take
+// seconds; the keys of a read are applied before one frame is drawn.
+TEST(ConfirmPromptTest, TakesALongPasteAtOnce) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  TerminalRun run(dir.path(), {.size = {100, 200}, .controllingTerminal = true});
+  ASSERT_TRUE(promptShown(run, "March.csv"));
+  const std::string paste(16000, 'a');
+  const auto start = std::chrono::steady_clock::now();
+  run.type(paste);
+  std::vector<std::string> expected{confirmLine("March.csv", paste + "\u2588")};
+  ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))
+      << run.screen().dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(run.output().size(), 4'000'000u);
+
+  run.type("\r");
+  EXPECT_TRUE(run.waitExit().exitedWith(1));
+  EXPECT_EQ(std::vector<std::string>{"x " + question("March.csv") + ":"}, run.screen().lines())
+      << run.screen().dump();
+  EXPECT_TRUE(terminalLeftClean(run));
+}
+
 TEST(ConfirmPromptTest, ShowsControlBytesInTheNameHarmlessly) {
   struct Case {
     std::string name;

@@ -87,11 +87,12 @@ char lastCursorVisibility(const std::string& output) {
 ::testing::AssertionResult hasStyle(const Screen& screen, int row, const std::string& text,
                                     const Style& style) {
   if (row < 0 || row >= screen.rows()) return ::testing::AssertionFailure() << "no row " << row;
-  // Cell positions of characters: walk the row's cells, matching whole characters.
+  // Cell positions of characters: walk the row's cells, matching whole
+  // characters; the padding of a wide character adds no text.
   std::vector<std::string> cells;
   for (int col = 0; col < screen.cols(); ++col) {
-    const std::string& t = screen.cell(row, col).text;
-    cells.push_back(t.empty() ? " " : t);
+    const Cell& cell = screen.cell(row, col);
+    cells.push_back(cell.padding ? "" : cell.text.empty() ? " " : cell.text);
   }
   for (int start = 0; start < screen.cols(); ++start) {
     std::string joined;

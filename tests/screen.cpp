@@ -31,6 +31,53 @@ std::vector<int> numbers(std::string_view params) {
   return result;
 }
 
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+// The common East Asian wide and fullwidth blocks and the combining marks;
+// enough for the texts the tests draw, and kept apart from the program's own
+// table so that the model does not share its mistakes.
+constexpr Range kWide[] = {
+    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+    {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+    {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+};
+constexpr Range kZeroWidth[] = {{0x0300, 0x036F}, {0x200B, 0x200F}, {0xFE00, 0xFE0F}};
+
+bool within(const auto& ranges, char32_t codePoint) {
+  for (const Range& range : ranges) {
+    if (codePoint >= range.first && codePoint <= range.last) return true;
+  }
+  return false;
+}
+
+/// The columns a terminal gives the UTF-8 character `character`.
+int columnsOf(std::string_view character) {
+  char32_t codePoint = 0;
+  if (rxsplit::decodeUtf8(character, 0, &codePoint) == 0) return 1;
+  if (within(kZeroWidth, codePoint)) return 0;
+  if (within(kWide, codePoint)) return 2;
+  return 1;
+}
+
+const Cell kMarginPadding{"", Style{}, false, true};
+
+/// The text that `cells` show: a blank cell as a space, padding as nothing.
+std::string textOf(const std::vector<Cell>& cells) {
+  std::string text;
+  for (const Cell& cell : cells) {
+    if (!cell.padding) text += cell.text.empty() ? " " : cell.text;
+  }
+  return text;
+}
+
+bool isBlank(const Cell& cell) {
+  return cell.text.empty() && !cell.wide && cell.style == Style{};
+}
+
 }  // namespace
 
 Screen::Screen(int rows, int cols)
@@ -113,18 +160,169 @@ void Screen::feed(std::string_view bytes) {
 }
 
 void Screen::print(std::string character) {
+  const int width = std::min(columnsOf(character), cols_);
+  if (width == 0) {
+    attachToPrevious(character);
+    return;
+  }
   if (wrapPending_) {
     wrapped_[row_] = true;
     col_ = 0;
     wrapPending_ = false;
     lineFeed();
   }
-  grid_[row_][col_] = Cell{std::move(character), style_};
-  if (col_ == cols_ - 1) {
+  if (col_ + width > cols_) {
+    // A wide character that does not fit in the last column leaves it blank
+    // and starts the next row.
+    freeCell(row_, col_);
+    grid_[row_][col_] = kMarginPadding;
+    wrapped_[row_] = true;
+    col_ = 0;
+    lineFeed();
+  }
+  for (int col = col_; col < col_ + width; ++col) freeCell(row_, col);
+  grid_[row_][col_] = Cell{std::move(character), style_, width == 2, false};
+  if (width == 2) grid_[row_][col_ + 1] = Cell{"", style_, false, true};
+  if (col_ + width == cols_) {
+    col_ = cols_ - 1;
     wrapPending_ = true;
   } else {
-    ++col_;
+    col_ += width;
   }
+}
+
+void Screen::attachToPrevious(const std::string& mark) {
+  int col = wrapPending_ ? col_ : col_ - 1;
+  if (col >= 0 && grid_[row_][col].padding && col > 0 && grid_[row_][col - 1].wide) --col;
+  if (col >= 0 && !grid_[row_][col].padding) grid_[row_][col].text += mark;
+}
+
+// The cell is about to be overwritten: a wide character it is half of loses the other half.
+void Screen::freeCell(int row, int col) {
+  Cell& cell = grid_[row][col];
+  if (cell.wide && col + 1 < cols_) grid_[row][col + 1] = Cell{};
+  if (cell.padding && col > 0 && grid_[row][col - 1].wide) grid_[row][col - 1] = Cell{};
+}
+
+void Screen::resize(int rows, int cols, Rewrap rewrap) {
+  if (rewrap == Rewrap::kLines) {
+    rewrapLines(rows, cols);
+  } else {
+    cutRows(rows, cols);
+  }
+  rows_ = rows;
+  cols_ = cols;
+  col_ = std::min(col_, cols_ - 1);
+  wrapPending_ = false;
+}
+
+void Screen::cutRows(int rows, int cols) {
+  for (Row& row : grid_) {
+    if (cols < cols_ && row[cols - 1].wide) row[cols - 1] = Cell{};
+    row.resize(cols);
+  }
+  // A shorter window gives up rows at the top while the cursor would fall off it.
+  while (static_cast<int>(grid_.size()) > rows && row_ >= rows) {
+    scrollback_.push_back(grid_.front());
+    scrollbackWrapped_.push_back(wrapped_.front());
+    grid_.erase(grid_.begin());
+    wrapped_.erase(wrapped_.begin());
+    --row_;
+  }
+  grid_.resize(rows, Row(cols));
+  wrapped_.resize(rows, false);
+}
+
+void Screen::rewrapLines(int rows, int cols) {
+  // The lines, history first, each as its cells without the blank margins
+  // that wide characters left, and the cursor as a line and a cell in it.
+  std::vector<Row> lines;
+  std::size_t cursorLine = 0;
+  std::size_t cursorCell = 0;
+  Row current;
+  auto take = [&](const Row& row, bool wraps, bool holdsCursor) {
+    int end = static_cast<int>(row.size());
+    if (!wraps) {
+      while (end > 0 && (isBlank(row[end - 1]) || row[end - 1].padding) &&
+             !(end > 1 && row[end - 2].wide)) {
+        --end;
+      }
+    }
+    for (int col = 0; col < end; ++col) {
+      if (holdsCursor && col == col_) {
+        cursorLine = lines.size();
+        cursorCell = current.size();
+      }
+      const bool margin = row[col].padding && !(col > 0 && row[col - 1].wide);
+      if (!margin) current.push_back(row[col]);
+    }
+    if (holdsCursor && col_ >= end) {
+      cursorLine = lines.size();
+      cursorCell = current.size() + static_cast<std::size_t>(col_ - end);
+    }
+    if (!wraps) {
+      lines.push_back(std::move(current));
+      current.clear();
+    }
+  };
+  for (std::size_t i = 0; i < scrollback_.size(); ++i) {
+    take(scrollback_[i], scrollbackWrapped_[i], false);
+  }
+  for (int r = 0; r < rows_; ++r) take(grid_[r], wrapped_[r] && r + 1 < rows_, r == row_);
+  if (!current.empty()) lines.push_back(std::move(current));
+
+  // Laid out again at the new width, the way `print` lays characters out.
+  std::vector<Row> laid;
+  std::vector<bool> laidWrapped;
+  int cursorRow = 0;
+  int cursorCol = 0;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    Row row(cols);
+    int col = 0;
+    for (std::size_t i = 0; i < lines[l].size(); ++i) {
+      const Cell& cell = lines[l][i];
+      if (cell.padding) {  // comes with its wide character
+        if (l == cursorLine && i == cursorCell) ++cursorCell;
+        continue;
+      }
+      const int width = cell.wide && cols > 1 ? 2 : 1;
+      if (col + width > cols) {
+        if (col < cols) row[col] = kMarginPadding;
+        laid.push_back(std::move(row));
+        laidWrapped.push_back(true);
+        row.assign(cols, Cell{});
+        col = 0;
+      }
+      if (l == cursorLine && i == cursorCell) {
+        cursorRow = static_cast<int>(laid.size());
+        cursorCol = col;
+      }
+      row[col] = cell;
+      if (width == 2) row[col + 1] = Cell{"", cell.style, false, true};
+      col += width;
+    }
+    if (l == cursorLine && cursorCell >= lines[l].size()) {
+      cursorRow = static_cast<int>(laid.size());
+      cursorCol = std::min(cols - 1, col + static_cast<int>(cursorCell - lines[l].size()));
+    }
+    laid.push_back(std::move(row));
+    laidWrapped.push_back(false);
+  }
+
+  // The screen shows the last rows; what is above them is history.
+  while (static_cast<int>(laid.size()) < rows) {
+    laid.emplace_back(cols);
+    laidWrapped.push_back(false);
+  }
+  const std::size_t history = laid.size() - static_cast<std::size_t>(rows);
+  scrollback_.assign(laid.begin(), laid.begin() + static_cast<std::ptrdiff_t>(history));
+  scrollbackWrapped_.assign(laidWrapped.begin(),
+                            laidWrapped.begin() + static_cast<std::ptrdiff_t>(history));
+  grid_.assign(laid.begin() + static_cast<std::ptrdiff_t>(history), laid.end());
+  wrapped_.assign(laidWrapped.begin() + static_cast<std::ptrdiff_t>(history), laidWrapped.end());
+  row_ = cursorRow - static_cast<int>(history);
+  col_ = cursorCol;
+  if (row_ < 0) row_ = col_ = 0;
 }
 
 void Screen::lineFeed() {
@@ -133,9 +331,7 @@ void Screen::lineFeed() {
     ++row_;
     return;
   }
-  std::string top;
-  for (const Cell& cell : grid_[0]) top += cell.text.empty() ? " " : cell.text;
-  scrollback_.push_back(top);
+  scrollback_.push_back(grid_[0]);
   scrollbackWrapped_.push_back(wrapped_[0]);
   grid_.erase(grid_.begin());
   grid_.emplace_back(cols_);
@@ -144,6 +340,10 @@ void Screen::lineFeed() {
 }
 
 void Screen::eraseCells(int row, int from, int to) {
+  if (from < to) {
+    freeCell(row, from);
+    freeCell(row, to - 1);
+  }
   for (int col = from; col < to; ++col) grid_[row][col] = Cell{};
   if (to == cols_) wrapped_[row] = false;
   // A row erased whole no longer continues the row above it.
@@ -221,11 +421,7 @@ void Screen::selectGraphicRendition(std::string_view params) {
   }
 }
 
-std::string Screen::row(int row) const {
-  std::string text;
-  for (const Cell& cell : grid_[row]) text += cell.text.empty() ? " " : cell.text;
-  return trimRight(std::move(text));
-}
+std::string Screen::row(int row) const { return trimRight(textOf(grid_[row])); }
 
 
 std::string Screen::styledRow(int row) const {
@@ -240,7 +436,8 @@ std::string Screen::styledRow(int row) const {
     Style style = grid_[row][col].style;
     std::string text;
     for (; col < end && grid_[row][col].style == style; ++col) {
-      text += grid_[row][col].text.empty() ? " " : grid_[row][col].text;
+      const Cell& cell = grid_[row][col];
+      if (!cell.padding) text += cell.text.empty() ? " " : cell.text;
     }
     if (style == Style{}) out += text;
     else out += "{" + describe(style) + ":" + text + "}";
@@ -255,11 +452,15 @@ std::vector<std::string> Screen::rowTexts() const {
 
 std::vector<std::string> Screen::scrollback() const {
   std::vector<std::string> texts;
-  for (const std::string& text : scrollback_) texts.push_back(trimRight(text));
+  for (const Row& row : scrollback_) texts.push_back(trimRight(textOf(row)));
   return texts;
 }
 
-std::vector<std::string> Screen::lines() const {
+std::vector<std::string> Screen::lines() const { return joinLines(true); }
+
+std::vector<std::string> Screen::screenLines() const { return joinLines(false); }
+
+std::vector<std::string> Screen::joinLines(bool withScrollback) const {
   std::vector<std::string> result;
   std::string current;
   auto add = [&](std::string text, bool wraps) {
@@ -269,12 +470,12 @@ std::vector<std::string> Screen::lines() const {
     if (!current.empty()) result.push_back(current);
     current.clear();
   };
-  for (std::size_t i = 0; i < scrollback_.size(); ++i) add(scrollback_[i], scrollbackWrapped_[i]);
-  for (int r = 0; r < rows_; ++r) {
-    std::string text;
-    for (const Cell& cell : grid_[r]) text += cell.text.empty() ? " " : cell.text;
-    add(std::move(text), wrapped_[r] && r + 1 < rows_);
+  if (withScrollback) {
+    for (std::size_t i = 0; i < scrollback_.size(); ++i) {
+      add(textOf(scrollback_[i]), scrollbackWrapped_[i]);
+    }
   }
+  for (int r = 0; r < rows_; ++r) add(textOf(grid_[r]), wrapped_[r] && r + 1 < rows_);
   return result;
 }
 

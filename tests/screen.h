@@ -17,18 +17,32 @@ struct Style {
 };
 
 /// One character cell: a whole UTF-8 character (empty when blank) and its style.
+/// A wide character takes two cells: its own, marked `wide`, and a padding
+/// cell to its right. A last column left blank because a wide character did
+/// not fit there is padding too. Padding holds no text of its own.
 struct Cell {
   std::string text;
   Style style;
+  bool wide = false;
+  bool padding = false;
+};
+
+/// What a terminal does with the lines on its screen when its width changes.
+enum class Rewrap {
+  kNone,   ///< xterm: rows keep their cells, cut at the new width; the cursor keeps its row
+  kLines,  ///< tmux: lines are joined and wrapped again at the new width, history included;
+           ///< the cursor stays on its character and the screen shows the last rows
 };
 
 /// A model of the terminal screen, enough of a VT100/ECMA-48 terminal to show
-/// what the operator sees: printable UTF-8 text (one column per character),
-/// CR, LF, BS, TAB, cursor up/down/forward/back (ESC[nA/B/C/D), erase in line
+/// what the operator sees: printable UTF-8 text (East Asian wide characters
+/// take two columns, combining marks none), CR, LF, BS, TAB, cursor up/down/forward/back (ESC[nA/B/C/D), erase in line
 /// (ESC[K, ESC[1K, ESC[2K), cursor visibility (ESC[?25l/h) and SGR styles per
 /// cell. Output that runs past the last column wraps onto the next row the way
-/// xterm does (the wrap happens when the next character comes); LF on the last
-/// row scrolls, and rows scrolled off the top are kept in the scrollback.
+/// xterm does (the wrap happens when the next character comes, and a wide
+/// character that does not fit in the last column leaves it blank and starts
+/// the next row); LF on the last row scrolls, and rows scrolled off the top are
+/// kept in the scrollback. A resize follows one of the two ways of `Rewrap`.
 /// Sequences the model does not know are recorded, not executed.
 class Screen {
  public:
@@ -36,6 +50,8 @@ class Screen {
 
   /// Interprets `bytes`; a sequence or character cut between two calls is completed by the next.
   void feed(std::string_view bytes);
+  /// The window becomes `rows` by `cols`; what happens to the lines on it is `rewrap`.
+  void resize(int rows, int cols, Rewrap rewrap);
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -56,6 +72,8 @@ class Screen {
   /// Scrollback and screen as logical lines: rows that wrapped into the next
   /// are joined, trailing blanks removed, blank lines dropped.
   std::vector<std::string> lines() const;
+  /// The screen alone as logical lines, as `lines` makes them.
+  std::vector<std::string> screenLines() const;
 
   const Cell& cell(int row, int col) const { return grid_[row][col]; }
   /// Control sequences (and other escapes) that the model did not interpret.
@@ -64,17 +82,24 @@ class Screen {
   std::string dump() const;
 
  private:
+  using Row = std::vector<Cell>;
+
   void print(std::string character);
+  void attachToPrevious(const std::string& mark);
+  void freeCell(int row, int col);
   void lineFeed();
+  void cutRows(int rows, int cols);
+  void rewrapLines(int rows, int cols);
+  std::vector<std::string> joinLines(bool withScrollback) const;
   void controlSequence(std::string_view params, char final);
   void selectGraphicRendition(std::string_view params);
   void eraseCells(int row, int from, int to);
 
   int rows_;
   int cols_;
-  std::vector<std::vector<Cell>> grid_;
+  std::vector<Row> grid_;
   std::vector<bool> wrapped_;  // row continues on the next row
-  std::vector<std::string> scrollback_;  // untrimmed
+  std::vector<Row> scrollback_;
   std::vector<bool> scrollbackWrapped_;
   int row_ = 0;
   int col_ = 0;

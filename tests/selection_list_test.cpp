@@ -214,6 +214,33 @@ TEST(SelectionListTest, RedrawsInPlaceOnANarrowTerminal) {
   EXPECT_TRUE(terminalLeftClean(run));
 }
 
+// At 40 columns the long item's row is 80 columns wide but takes three rows:
+// the eighteenth ideograph does not fit in the last column of the first row.
+TEST(SelectionListTest, RedrawsInPlaceWhenAWideCharacterMeetsTheMargin) {
+  std::string wide = "a";
+  for (int i = 0; i < 18; ++i) wide += "\u4e2d";
+  wide += std::string(35, 'b') + ".csv";
+  ScratchDir dir;
+  dir.write("z.csv", "");
+  dir.write(wide, "");
+  std::vector<std::string> items = dir.candidates();
+  TerminalRun run(dir.path(), {.size = {24, 40}, .controllingTerminal = true});
+  ASSERT_TRUE(listShown(run, listBlock(items, 0, 0)));
+  EXPECT_EQ(6, run.screen().cursorRow()) << run.describe();  // 1 + 1 + 3 + 1 rows, then the cursor
+  for (const auto& [keys, cursor] : {std::pair{"j", 1}, {"k", 0}, {"j", 1}, {"x", 1}, {"k", 0}}) {
+    SCOPED_TRACE(keys);
+    run.type(keys);
+    std::vector<std::string> block = listBlock(items, 0, cursor);
+    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == block; })) << run.describe();
+    EXPECT_EQ(6, run.screen().cursorRow()) << run.describe();
+  }
+  run.type("\x03");
+  EXPECT_TRUE(run.waitExit().exitedWith(1));
+  EXPECT_EQ(std::vector<std::string>{}, run.screen().lines()) << run.describe();
+  EXPECT_EQ(1, run.screen().cursorRow());
+  EXPECT_TRUE(terminalLeftClean(run));
+}
+
 TEST(SelectionListTest, ShowsControlBytesInNamesHarmlessly) {
   ScratchDir dir;
   dir.write("esc\x1b[2Jclear.csv", "");

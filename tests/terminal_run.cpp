@@ -35,13 +35,57 @@ int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT, SIGTTIN,
+                  SIGTTOU}) {
+    signal(sig, SIG_DFL);
+  }
   // A signal test must not leave a core file in the scratch folder.
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   if (chdir(directory) != 0) _exit(126);
   execl(RXSPLIT_BINARY, "rxsplit", static_cast<char*>(nullptr));
   _exit(127);
+}
+
+/// In the child, as a job-control shell: starts rxsplit as a job in the
+/// terminal's foreground, sends its pid on `pidPipe`, and ends as it ended.
+[[noreturn]] void runAsJob(const char* directory, int pidPipe) {
+  const pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
+    tcsetpgrp(STDIN_FILENO, getpid());
+    execRxsplit(directory);  // which sets SIGTTOU back
+  }
+  setpgid(job, job);
+  ssize_t sent = write(pidPipe, &job, sizeof job);
+  (void)sent;
+  close(pidPipe);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0) {
+    if (errno != EINTR) _exit(126);
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  const int sig = WTERMSIG(status);
+  signal(sig, SIG_DFL);
+  kill(getpid(), sig);
+  _exit(128 + sig);
+}
+
+/// The state letter of process `pid` in /proc ('T' when stopped), 0 when it cannot be read.
+char processState(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return 0;
+  char buf[512] = {};
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, file);
+  std::fclose(file);
+  // "pid (command) S ...": the command may hold spaces and parentheses.
+  std::string_view stat(buf, n);
+  std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= stat.size()) return 0;
+  return stat[close + 2];
 }
 
 ExitStatus decode(int status, const rusage& usage) {
@@ -94,6 +138,8 @@ TerminalRun::TerminalRun(const std::string& directory, Options options)
   if (tcgetattr(slave_, &initialMode_) != 0) fail("tcgetattr");
   int errFds[2];
   if (pipe2(errFds, O_CLOEXEC) != 0) fail("pipe2");
+  int pidFds[2] = {-1, -1};
+  if (options.jobControl && pipe2(pidFds, O_CLOEXEC) != 0) fail("pipe2");
   bool controlling = options.controllingTerminal;
   const char* dir = directory.c_str();
   pid_ = fork();
@@ -106,9 +152,18 @@ TerminalRun::TerminalRun(const std::string& directory, Options options)
     dup2(errFds[1], STDERR_FILENO);
     close(slave_);
     close(master_);
+    if (pidFds[1] >= 0) runAsJob(dir, pidFds[1]);
     execRxsplit(dir);
   }
   close(errFds[1]);
+  jobPid_ = pid_;
+  if (pidFds[0] >= 0) {
+    close(pidFds[1]);
+    pid_t job = -1;
+    if (::read(pidFds[0], &job, sizeof job) != static_cast<ssize_t>(sizeof job)) fail("job pid");
+    close(pidFds[0]);
+    jobPid_ = job;
+  }
   errPipe_ = errFds[0];
   setNonBlocking(master_);
   setNonBlocking(errPipe_);
@@ -247,7 +302,27 @@ ExitStatus TerminalRun::waitExit(milliseconds timeout) {
   return status_.value_or(ExitStatus{});
 }
 
-void TerminalRun::sendSignal(int sig) { kill(pid_, sig); }
+void TerminalRun::sendSignal(int sig) { kill(jobPid_, sig); }
+
+bool TerminalRun::waitForStopped(bool stopped, milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (true) {
+    readAvailable();
+    if ((processState(jobPid_) == 'T') == stopped) return true;
+    if (status_ || Clock::now() >= deadline) return false;
+    // A stop makes no event to wait for.
+    pump(milliseconds(std::min(5, remainingMs(deadline))));
+  }
+}
+
+void TerminalRun::resize(TerminalSize size, Rewrap rewrap) {
+  readAvailable();
+  screen_.resize(size.rows, size.cols, rewrap);
+  winsize window{};
+  window.ws_row = static_cast<unsigned short>(size.rows);
+  window.ws_col = static_cast<unsigned short>(size.cols);
+  if (ioctl(master_, TIOCSWINSZ, &window) != 0) fail("TIOCSWINSZ");
+}
 
 void TerminalRun::closeTerminal() {
   readAvailable();

@@ -54,6 +54,13 @@ class TerminalRun {
     /// false: the terminal is standard input and output but not the
     /// process's controlling terminal, so closing it sends no SIGHUP.
     bool controllingTerminal = true;
+    /// true: rxsplit runs as a job-control shell runs a command, in a
+    /// process group of its own in the terminal's foreground, under a parent
+    /// that stays in the session; so a stop signal stops it (the process
+    /// group of a session leader with no such parent is orphaned, and the
+    /// system discards stop signals sent to it). The parent ends as the job
+    /// ended. Needs `controllingTerminal`.
+    bool jobControl = false;
   };
 
   TerminalRun(const std::string& directory, Options options);
@@ -74,7 +81,13 @@ class TerminalRun {
   /// Waits for the process to end, reading all it writes meanwhile.
   ExitStatus waitExit(milliseconds timeout = kPatience);
 
+  /// Sends `sig` to rxsplit (under job control, to the job, not its parent).
   void sendSignal(int sig);
+  /// Waits until rxsplit is stopped (`stopped`) or running again, reading its output meanwhile.
+  bool waitForStopped(bool stopped, milliseconds timeout = kPatience);
+  /// The window becomes `size`: the screen model follows as `rewrap` says,
+  /// and rxsplit is told (SIGWINCH). Output not yet read is first laid out at the old size.
+  void resize(TerminalSize size, Rewrap rewrap);
   /// Closes the terminal's master side: for the program, the terminal goes away.
   /// The harness's own slave descriptor is closed first so nothing holds the terminal.
   void closeTerminal();
@@ -100,6 +113,7 @@ class TerminalRun {
 
   Screen screen_;
   pid_t pid_ = -1;
+  pid_t jobPid_ = -1;  // rxsplit itself: pid_, or its child under job control
   int pidfd_ = -1;
   int master_ = -1;
   int slave_ = -1;

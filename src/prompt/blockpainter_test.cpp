@@ -86,5 +86,53 @@ TEST(BlockPainterTest, FollowsAResizeBetweenFrames) {
             console.frames()[2]);
 }
 
+// A terminal that rewraps its lines holds the old block in the rows it takes
+// at the new width, one that does not in the rows it took when drawn: the
+// climb covers the larger.
+TEST(BlockPainterTest, ClimbsOverTheOldBlockWhetherOrNotTheTerminalRewraps) {
+  struct Case {
+    std::vector<std::string> block;
+    std::size_t drawnAt;
+    std::size_t resizedTo;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {{std::string(30, 'x')}, 10, 80, 3},  // as drawn
+      {{std::string(30, 'x')}, 80, 10, 3},  // rewrapped
+      {{std::string(30, 'x'), "short"}, 12, 40, 4},
+      {{std::string(30, 'x'), std::string(7, 'y')}, 40, 5, 8},
+      {{"abcd\xE4\xB8\xAD"}, 5, 6, 2},  // the ideograph wrapped at the margin
+      {{"abcd\xE4\xB8\xAD"}, 6, 5, 2},
+      {{std::string(30, 'x')}, 0, 10, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.drawnAt) + " to " + std::to_string(c.resizedTo) + " columns");
+    ScriptedConsole console("", c.drawnAt);
+    BlockPainter painter(&console);
+    painter.draw(c.block);
+    console.setWidth(c.resizedTo);
+    painter.draw({"z"});
+    ASSERT_EQ(2u, console.frames().size());
+    EXPECT_EQ(repeat(kUpErase, c.rows) + "\x1b[2K\rz\r\n", console.frames()[1]);
+  }
+}
+
+TEST(BlockPainterTest, SuspendErasesTheBlockAndTheNextFrameStartsAfresh) {
+  ScriptedConsole console("", 10);
+  BlockPainter painter(&console);
+  painter.draw({"one", std::string(15, 'x')});
+  painter.suspend();
+  painter.draw({"three"});
+  painter.finish("done");
+  EXPECT_EQ((std::vector<std::string>{
+                "\x1b[?25l\x1b[2K\rone\r\n\x1b[2K\r" + std::string(15, 'x') + "\r\n",
+                repeat(kUpErase, 3) + "\x1b[?25h",
+                std::string(ScriptedConsole::kStopped),
+                "\x1b[?25l\x1b[2K\rthree\r\n",
+                kUpErase + "\x1b[2K\rdone\r\n\x1b[?25h",
+            }),
+            console.frames());
+}
+
 }  // namespace
 }  // namespace rxsplit

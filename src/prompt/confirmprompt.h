@@ -20,9 +20,4 @@ namespace rxsplit {
 /// cursor is hidden while the prompt runs and shown again on every outcome.
 Error confirmPrompt(std::string_view question, Console* console, std::string* answer);
 
-/// confirmPrompt on the terminal: keys from standard input in raw mode,
-/// frames to standard output; the terminal's mode is restored before it
-/// returns. Standard input that is no terminal gives "^D" at once.
-Error confirmPrompt(std::string_view question, std::string* answer);
-
 }  // namespace rxsplit

@@ -143,6 +143,49 @@ TEST(ConfirmPromptTest, RedrawsEvenWhenAKeyChangesNothing) {
   EXPECT_EQ(kRedraw + editing("\u2588") + "\r\n", outcome.frames[2]);
 }
 
+TEST(ConfirmPromptTest, AppliesEveryKeyOfOneReadBeforeDrawing) {
+  ScriptedConsole console;
+  console.paste("ab\x1b[Dx");
+  console.type("\r");
+  std::string answer;
+  EXPECT_EQ("", confirmPrompt(kQuestion, &console, &answer).message());
+  EXPECT_EQ((std::vector<std::string>{
+                kStart + editing("\u2588") + "\r\n",
+                kRedraw + editing("ax\u2588") + "\r\n",
+                kRedraw + "\x1b[31m\x1b[1mx\x1b[0m \x1b[1mGo on?  x.csv:\x1b[0m " + kShow,
+            }),
+            console.frames());
+
+  // Keys after the one that ends the prompt are not looked at.
+  ScriptedConsole ended;
+  ended.paste("Y\rn");
+  EXPECT_FALSE(confirmPrompt(kQuestion, &ended, &answer));
+  EXPECT_EQ("Y", answer);
+  EXPECT_EQ(2u, ended.frames().size());
+}
+
+TEST(ConfirmPromptTest, RedrawsOnAResizeAndAfreshAfterAStop) {
+  ScriptedConsole console;
+  console.type("a");
+  console.resize(10);  // the line takes 3 rows from now on
+  console.askToStop();
+  console.type("b\x03");
+  std::string answer;
+  EXPECT_EQ("^C", confirmPrompt(kQuestion, &console, &answer).message());
+  const std::string climbThree = "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K";
+  EXPECT_EQ((std::vector<std::string>{
+                kStart + editing("\u2588") + "\r\n",
+                kRedraw + editing("a\u2588") + "\r\n",
+                climbThree + "\x1b[2K\r" + editing("a\u2588") + "\r\n",
+                climbThree + "\x1b[?25h",
+                std::string(ScriptedConsole::kStopped),
+                kStart + editing("a\u2588") + "\r\n",
+                climbThree + "\x1b[2K\r" + editing("ab\u2588") + "\r\n",
+                climbThree + "\x1b[2K\r" + kShow,
+            }),
+            console.frames());
+}
+
 TEST(ConfirmPromptTest, ALongQuestionIsClimbedOverRowByRow) {
   // The line is 2 + 13 + 2 + 5 + 1 + 1 = 24 columns: 3 rows at width 10.
   ScriptedConsole console("\x03", 10);

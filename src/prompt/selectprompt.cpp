@@ -3,7 +3,6 @@
 #include "prompt/blockpainter.h"
 #include "prompt/frames.h"
 #include "prompt/listmodel.h"
-#include "terminal/terminalconsole.h"
 
 namespace rxsplit {
 
@@ -15,37 +14,33 @@ Error selectPrompt(std::string_view label, const std::vector<std::string>& items
   BlockPainter painter(console);
   for (;;) {
     painter.draw(selectionBlock(label, items, list));
-    const Key key = console->readKey();
-    const std::string_view letter =
-        key.kind == KeyKind::kCharacter ? std::string_view(key.text) : std::string_view();
-    if (key.kind == KeyKind::kDown || letter == "j") {
-      list.next();
-    } else if (key.kind == KeyKind::kUp || letter == "k") {
-      list.previous();
-    } else if (key.kind == KeyKind::kRight || letter == "l") {
-      list.pageForward();
-    } else if (key.kind == KeyKind::kLeft || letter == "h") {
-      list.pageBack();
-    } else if (key.kind == KeyKind::kEnter) {
-      painter.finish(selectionChosen(items[list.cursor]));
-      *index = list.cursor;
-      *text = items[list.cursor];
-      return Error();
-    } else if (key.kind == KeyKind::kInterrupt) {
-      painter.finish("");
-      return Error::failure("^C");
-    } else if (key.kind == KeyKind::kEndOfInput) {
-      painter.finish("");
-      return Error::failure("^D");
+    for (const Key& key : console->readKeys()) {
+      const std::string_view letter =
+          key.kind == KeyKind::kCharacter ? std::string_view(key.text) : std::string_view();
+      if (key.kind == KeyKind::kDown || letter == "j") {
+        list.next();
+      } else if (key.kind == KeyKind::kUp || letter == "k") {
+        list.previous();
+      } else if (key.kind == KeyKind::kRight || letter == "l") {
+        list.pageForward();
+      } else if (key.kind == KeyKind::kLeft || letter == "h") {
+        list.pageBack();
+      } else if (key.kind == KeyKind::kEnter) {
+        painter.finish(selectionChosen(items[list.cursor]));
+        *index = list.cursor;
+        *text = items[list.cursor];
+        return Error();
+      } else if (key.kind == KeyKind::kInterrupt) {
+        painter.finish("");
+        return Error::failure("^C");
+      } else if (key.kind == KeyKind::kEndOfInput) {
+        painter.finish("");
+        return Error::failure("^D");
+      } else if (key.kind == KeyKind::kStop) {
+        painter.suspend();
+      }
     }
   }
-}
-
-Error selectPrompt(std::string_view label, const std::vector<std::string>& items,
-                   std::size_t windowSize, std::size_t cursor, std::size_t* index,
-                   std::string* text) {
-  TerminalConsole console;
-  return selectPrompt(label, items, windowSize, cursor, &console, index, text);
 }
 
 }  // namespace rxsplit

@@ -24,11 +24,4 @@ Error selectPrompt(std::string_view label, const std::vector<std::string>& items
                    std::size_t windowSize, std::size_t cursor, Console* console,
                    std::size_t* index, std::string* text);
 
-/// selectPrompt on the terminal: keys from standard input in raw mode,
-/// frames to standard output; the terminal's mode is restored before it
-/// returns. Standard input that is no terminal gives "^D" at once.
-Error selectPrompt(std::string_view label, const std::vector<std::string>& items,
-                   std::size_t windowSize, std::size_t cursor, std::size_t* index,
-                   std::string* text);
-
 }  // namespace rxsplit

@@ -96,6 +96,35 @@ TEST(SelectPromptTest, EveryKeyRedrawsTheWholeList) {
   EXPECT_EQ(outcome.frames[5], outcome.frames[6]);  // "x" changes nothing
 }
 
+TEST(SelectPromptTest, AppliesEveryKeyOfOneReadBeforeDrawing) {
+  ScriptedConsole console;
+  console.paste("jjjjjxk");
+  console.type("\x03");
+  std::size_t index = 99;
+  std::string text;
+  EXPECT_EQ("^C", selectPrompt("Pick", names(7), 5, 0, &console, &index, &text).message());
+  ASSERT_EQ(3u, console.frames().size());
+  EXPECT_EQ(kRedrawSeven + block(selectionBlock("Pick", names(7), ListModel{7, 5, 1, 4})),
+            console.frames()[1]);
+}
+
+TEST(SelectPromptTest, DrawsTheListAfreshAfterAStop) {
+  ScriptedConsole console("j");
+  console.askToStop();
+  console.type("j\r");
+  std::size_t index = 99;
+  std::string text;
+  EXPECT_FALSE(selectPrompt("Pick", names(7), 5, 0, &console, &index, &text));
+  EXPECT_EQ(2u, index);
+  ASSERT_EQ(7u, console.frames().size());
+  EXPECT_EQ(kRedrawSeven + "\x1b[?25h", console.frames()[2]);
+  EXPECT_EQ(ScriptedConsole::kStopped, console.frames()[3]);
+  EXPECT_EQ("\x1b[?25l" + block(selectionBlock("Pick", names(7), ListModel{7, 5, 0, 1})),
+            console.frames()[4]);
+  EXPECT_EQ(kRedrawSeven + block(selectionBlock("Pick", names(7), ListModel{7, 5, 0, 2})),
+            console.frames()[5]);
+}
+
 TEST(SelectPromptTest, ShorterBlockClimbsOnlyItsOwnRows) {
   const Outcome outcome = run(2, "j\x03");
   ASSERT_EQ(3u, outcome.frames.size());

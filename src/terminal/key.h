@@ -16,6 +16,9 @@ enum class KeyKind {
   kInterrupt,   // Ctrl-C
   kEndOfInput,  // Ctrl-D, or the input has ended or cannot be read
   kOther,       // any other control key or escape sequence: no designed effect
+  // Not keys: what happened to the terminal, delivered in their place.
+  kRedraw,  // the window changed size, or the program continued: the block is drawn again
+  kStop,    // the program is asked to stop (SIGTSTP): the block is cleared first
 };
 
 struct Key {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "terminal/console.h"
 #include "terminal/keydecoder.h"
@@ -18,19 +18,25 @@ class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(int inFd = 0, int outFd = 1) : inFd_(inFd), outFd_(outFd) {}
 
-  /// Reads as many bytes as are there and decodes them; the keys of one
-  /// read are handed out in turn. A read that returns 0 or fails (other
-  /// than by an interrupting signal), or an input that is no terminal, is
-  /// the end of the input: kEndOfInput at once and on every later call.
-  /// An input in non-blocking mode is waited on, never spun on.
-  Key readKey() override;
+  /// Reads as many bytes as are there (reading again while they complete no
+  /// key) and returns the keys they make. A read that returns 0 or fails
+  /// (other than by an interrupting signal), or an input that is no
+  /// terminal, is the end of the input: {kEndOfInput} at once and on every
+  /// later call. An input in non-blocking mode is waited on, never spun on.
+  /// While it waits, SIGTSTP makes it return {kStop}; SIGWINCH {kRedraw};
+  /// SIGCONT after a stop the session did not answer takes the terminal
+  /// again and returns {kRedraw}.
+  std::vector<Key> readKeys() override;
 
   /// One write() of the whole frame (continued only if the terminal takes
   /// part of it). Write failures are ignored.
-  void write(std::string_view frame) override;
+  void write(std::string_view frame, Cursor after) override;
 
   /// The width from TIOCGWINSZ on the output, else on the input, else 0.
   std::size_t columns() override;
+
+  /// TerminalSession::suspend.
+  void suspend() override;
 
   /// Starts the session now rather than at the first key or frame.
   void start();
@@ -41,7 +47,6 @@ class TerminalConsole : public Console {
   int outFd_;
   std::optional<TerminalSession> session_;
   KeyDecoder decoder_;
-  std::deque<Key> pending_;
   bool ended_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "terminal/escapes.h"
 
 namespace rxsplit {
 
@@ -19,43 +18,54 @@ void TerminalConsole::start() {
   if (!session_->raw()) ended_ = true;
 }
 
-Key TerminalConsole::readKey() {
+std::vector<Key> TerminalConsole::readKeys() {
   start();
-  while (pending_.empty()) {
-    if (ended_) return Key{KeyKind::kEndOfInput, {}};
-    char buffer[256];
+  std::vector<Key> keys;
+  while (keys.empty()) {
+    if (ended_) return {Key{KeyKind::kEndOfInput, {}}};
+    const TerminalSession::Signals signals = session_->takeSignals();
+    if (signals.continued) session_->retake();
+    if (signals.stop) keys.push_back(Key{KeyKind::kStop, {}});
+    if (signals.resized || signals.continued) keys.push_back(Key{KeyKind::kRedraw, {}});
+    if (!keys.empty()) break;
+
+    pollfd ready[] = {{inFd_, POLLIN, 0}, {session_->wakeFd(), POLLIN, 0}};
+    if (poll(ready, ready[1].fd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno != EINTR) ended_ = true;
+      continue;
+    }
+    if (ready[0].revents == 0) continue;  // a signal, taken above
+    // A paste arrives in reads of up to a few kilobytes.
+    char buffer[4096];
     const ssize_t n = ::read(inFd_, buffer, sizeof buffer);
     if (n > 0) {
-      std::vector<Key> keys;
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), &keys);
-      pending_.insert(pending_.end(), keys.begin(), keys.end());
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd input{inFd_, POLLIN, 0};
-      if (poll(&input, 1, -1) < 0 && errno != EINTR) ended_ = true;
     } else {
       ended_ = true;
     }
   }
-  Key key = std::move(pending_.front());
-  pending_.pop_front();
-  return key;
+  return keys;
 }
 
-void TerminalConsole::write(std::string_view frame) {
+void TerminalConsole::write(std::string_view frame, Cursor after) {
   start();
-  const bool shows = frame.find(kCursorShow) != std::string_view::npos;
-  if (!shows && frame.find(kCursorHide) != std::string_view::npos) {
-    session_->setCursorHidden(true);
-  }
+  // Told before the write, so that a signal arriving during it shows the
+  // cursor again.
+  if (after == Cursor::kHidden) session_->setCursorHidden(true);
   while (!frame.empty()) {
     const ssize_t n = ::write(outFd_, frame.data(), frame.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     frame.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (shows) session_->setCursorHidden(false);
+  if (after == Cursor::kShown) session_->setCursorHidden(false);
+}
+
+void TerminalConsole::suspend() {
+  start();
+  session_->suspend();
 }
 
 std::size_t TerminalConsole::columns() {

@@ -67,7 +67,7 @@ TEST_F(TerminalConsolePtyTest, RawWhileInUseRestoredAfter) {
     TerminalConsole console(slave_, slave_);
     console.start();
     type("y");
-    EXPECT_EQ((Key{KeyKind::kCharacter, "y"}), console.readKey());
+    EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "y"})}, console.readKeys());
     termios now{};
     ASSERT_EQ(0, tcgetattr(slave_, &now));
     EXPECT_EQ(0u, now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
@@ -80,31 +80,48 @@ TEST_F(TerminalConsolePtyTest, RawWhileInUseRestoredAfter) {
   EXPECT_TRUE(sameMode(original_, after));
 }
 
-TEST_F(TerminalConsolePtyTest, KeysOfOneReadComeOneByOne) {
+TEST_F(TerminalConsolePtyTest, KeysOfOneReadComeTogether) {
   TerminalConsole console(slave_, slave_);
   console.start();  // typed in line mode, Ctrl-C would flush the line
   type("a\x1b[D\x03\r");
-  EXPECT_EQ((Key{KeyKind::kCharacter, "a"}), console.readKey());
-  EXPECT_EQ(KeyKind::kLeft, console.readKey().kind);
-  EXPECT_EQ(KeyKind::kInterrupt, console.readKey().kind);  // not a signal in raw mode
-  EXPECT_EQ(KeyKind::kEnter, console.readKey().kind);      // CR is not turned into LF
+  const std::vector<Key> keys{
+      {KeyKind::kCharacter, "a"},
+      {KeyKind::kLeft, {}},
+      {KeyKind::kInterrupt, {}},  // not a signal in raw mode
+      {KeyKind::kEnter, {}},      // CR is not turned into LF
+  };
+  EXPECT_EQ(keys, console.readKeys());
+}
+
+TEST_F(TerminalConsolePtyTest, AKeyCutBetweenReadsIsWaitedFor) {
+  TerminalConsole console(slave_, slave_);
+  console.start();
+  std::thread typist([this] {
+    type("\x1b[");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    type("Bj");
+  });
+  const std::vector<Key> keys = console.readKeys();
+  typist.join();
+  EXPECT_EQ((std::vector<Key>{{KeyKind::kDown, {}}, {KeyKind::kCharacter, "j"}}), keys);
 }
 
 TEST_F(TerminalConsolePtyTest, KeysTypedBeforeTheSessionAreKept) {
   type("y");
   TerminalConsole console(slave_, slave_);
-  EXPECT_EQ((Key{KeyKind::kCharacter, "y"}), console.readKey());
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "y"})}, console.readKeys());
 }
 
 TEST_F(TerminalConsolePtyTest, ATerminalThatGoesAwayEndsTheInput) {
   TerminalConsole console(slave_, slave_);
   console.start();
   type("k");
-  EXPECT_EQ(KeyKind::kCharacter, console.readKey().kind);
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
   close(master_);
   master_ = -1;
-  EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-  EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
+  const std::vector<Key> ended{Key{KeyKind::kEndOfInput, {}}};
+  EXPECT_EQ(ended, console.readKeys());
+  EXPECT_EQ(ended, console.readKeys());
 }
 
 TEST_F(TerminalConsolePtyTest, NonBlockingInputIsWaitedOn) {
@@ -114,15 +131,15 @@ TEST_F(TerminalConsolePtyTest, NonBlockingInputIsWaitedOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     type("j");
   });
-  const Key key = console.readKey();
+  const std::vector<Key> keys = console.readKeys();
   typist.join();
-  EXPECT_EQ((Key{KeyKind::kCharacter, "j"}), key);
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "j"})}, keys);
 }
 
 TEST_F(TerminalConsolePtyTest, FramesReachTheScreenWhole) {
   TerminalConsole console(slave_, slave_);
   const std::string frame = "\x1b[?25l\x1b[2K\rline\r\n";
-  console.write(frame);
+  console.write(frame, Console::Cursor::kHidden);
   EXPECT_EQ(frame, readScreenUntil("\r\n"));
 }
 
@@ -149,8 +166,8 @@ TEST_F(TerminalConsolePtyTest, SignalsRestoreTheTerminalAndEndTheProcess) {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       TerminalConsole console(slave_, slave_);
-      console.write("\x1b[?25lready\r\n");
-      console.readKey();
+      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
+      console.readKeys();
       _exit(3);
     }
     const std::string before = readScreenUntil("ready\r\n");
@@ -169,6 +186,100 @@ TEST_F(TerminalConsolePtyTest, SignalsRestoreTheTerminalAndEndTheProcess) {
   }
 }
 
+TEST_F(TerminalConsolePtyTest, ResizesAndContinuesComeAsRedraws) {
+  const std::vector<Key> redraw{Key{KeyKind::kRedraw, {}}};
+  TerminalConsole console(slave_, slave_);
+  console.start();
+  // A signal before the read, and one while it waits.
+  kill(getpid(), SIGWINCH);
+  EXPECT_EQ(redraw, console.readKeys());
+  std::thread resizer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGWINCH);
+  });
+  EXPECT_EQ(redraw, console.readKeys());
+  resizer.join();
+
+  // Continued after a stop it did not see, it takes raw mode again: the
+  // shell may have set the terminal's mode meanwhile.
+  ASSERT_EQ(0, tcsetattr(slave_, TCSANOW, &original_));
+  kill(getpid(), SIGCONT);
+  EXPECT_EQ(redraw, console.readKeys());
+  termios now{};
+  ASSERT_EQ(0, tcgetattr(slave_, &now));
+  EXPECT_EQ(0u, now.c_lflag & (ECHO | ICANON));
+
+  type("k");
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
+}
+
+// The child runs in a process group of its own, as under a job-control
+// shell, so that SIGTSTP stops it.
+TEST_F(TerminalConsolePtyTest, AStopGivesTheTerminalBackUntilTheProgramContinues) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    int code = 3;
+    {
+      TerminalConsole console(slave_, slave_);
+      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
+      if (console.readKeys() == std::vector<Key>{Key{KeyKind::kStop, {}}}) {
+        console.suspend();
+        console.write("back\r\n", Console::Cursor::kHidden);
+        if (console.readKeys().front().kind == KeyKind::kInterrupt) code = 0;
+      }
+    }
+    _exit(code);
+  }
+  readScreenUntil("ready\r\n");
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(SIGTSTP, WSTOPSIG(status));
+  EXPECT_EQ("\x1b[?25h", readScreenUntil("\x1b[?25h"));
+  termios stopped{};
+  ASSERT_EQ(0, tcgetattr(slave_, &stopped));
+  EXPECT_TRUE(sameMode(original_, stopped));
+
+  kill(child, SIGCONT);
+  EXPECT_EQ("\x1b[?25lback\r\n", readScreenUntil("back\r\n"));
+  termios continued{};
+  ASSERT_EQ(0, tcgetattr(slave_, &continued));
+  EXPECT_EQ(0u, continued.c_lflag & (ECHO | ICANON | ISIG));
+  type("\x03");
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(slave_, &after));
+  EXPECT_TRUE(sameMode(original_, after));
+}
+
+TEST_F(TerminalConsolePtyTest, AStopNotAnsweredByAPromptComesOnceTheTerminalIsRestored) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    {
+      TerminalConsole console(slave_, slave_);
+      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
+      kill(getpid(), SIGTSTP);  // noted, and no key is read after it
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ("\x1b[?25lready\r\n\x1b[?25h", readScreenUntil("\x1b[?25h"));
+  termios stopped{};
+  ASSERT_EQ(0, tcgetattr(slave_, &stopped));
+  EXPECT_TRUE(sameMode(original_, stopped));
+  kill(child, SIGCONT);
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(TerminalConsoleTest, InputThatIsNoTerminalEndsAtOnce) {
   int fds[2];
   ASSERT_EQ(0, pipe(fds));  // the write end stays open: a read would block
@@ -176,9 +287,10 @@ TEST(TerminalConsoleTest, InputThatIsNoTerminalEndsAtOnce) {
   ASSERT_EQ(0, pipe(out));
   {
     TerminalConsole console(fds[0], out[1]);
-    EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-    EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-    console.write("frame");
+    const std::vector<Key> ended{Key{KeyKind::kEndOfInput, {}}};
+    EXPECT_EQ(ended, console.readKeys());
+    EXPECT_EQ(ended, console.readKeys());
+    console.write("frame", Console::Cursor::kShown);
     EXPECT_EQ(0u, console.columns());
   }
   char buffer[16] = {};

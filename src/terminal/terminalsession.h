@@ -16,6 +16,13 @@ namespace rxsplit {
 /// ignored. SIGPIPE is ignored meanwhile, so output that has gone away
 /// cannot end the process with the terminal left raw. `restoreTerminal`
 /// also runs at exit.
+///
+/// SIGTSTP (a stop asked from outside), SIGWINCH (the window changed size)
+/// and SIGCONT (the process continues after a stop) are only noted by their
+/// handlers, which make `wakeFd` readable; the prompt answers them between
+/// frames (`takeSignals`, `suspend`, `retake`). A stop asked for and not
+/// answered before the session ends is carried out once the terminal is
+/// restored.
 class TerminalSession {
  public:
   /// Starts the session on input `inFd`; the cursor is shown again on
@@ -38,6 +45,32 @@ class TerminalSession {
   /// Tells the session whether the prompt has hidden the cursor, so that
   /// restoring shows it only when needed.
   void setCursorHidden(bool hidden);
+
+  /// What the signals noted since the last call ask for.
+  struct Signals {
+    bool stop = false;       // SIGTSTP: stop, through `suspend`
+    bool resized = false;    // SIGWINCH
+    bool continued = false;  // SIGCONT after a stop the session did not see (SIGSTOP)
+  };
+
+  /// Takes the signals noted so far, and empties `wakeFd`.
+  Signals takeSignals();
+
+  /// Readable once a signal has been noted; -1 when the session is not the
+  /// active one. Polled along with the input.
+  int wakeFd() const;
+
+  /// Stops the process as SIGTSTP does by default, with the terminal in the
+  /// mode saved at the start and the cursor shown; once the process is
+  /// continued, takes raw mode again and hides the cursor if it was hidden.
+  /// A process group that job control could not continue (an orphaned one)
+  /// is not stopped: the terminal is taken back at once.
+  void suspend();
+
+  /// Takes raw mode again and hides the cursor if it was hidden, after the
+  /// process was stopped and continued without the session's knowledge: the
+  /// shell may have set the terminal's mode meanwhile.
+  void retake();
 
  private:
   bool owner_ = false;

@@ -1,8 +1,10 @@
 #include "terminal/terminalsession.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -14,16 +16,29 @@ namespace rxsplit {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Answered by the prompt between frames, not in the handler.
+constexpr int kNotedSignals[] = {SIGTSTP, SIGWINCH, SIGCONT};
 
-// Shared with the signal handler, hence plain globals.
+// Shared with the signal handlers, hence plain globals.
 volatile std::sig_atomic_t gActive = 0;
 volatile std::sig_atomic_t gRaw = 0;
 volatile std::sig_atomic_t gCursorHidden = 0;
+volatile std::sig_atomic_t gStopAsked = 0;
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gContinued = 0;
 int gInFd = -1;
 int gOutFd = -1;
+int gWake[2] = {-1, -1};  // the handlers write a byte to [1]; the prompt polls [0]
 struct termios gSaved;
+struct termios gRawMode;
 struct sigaction gPreviousActions[std::size(kFatalSignals)];
+struct sigaction gPreviousNotedActions[std::size(kNotedSignals)];
 struct sigaction gPreviousPipeAction;
+
+void writeAll(int fd, std::string_view bytes) {
+  ssize_t ignored = write(fd, bytes.data(), bytes.size());
+  (void)ignored;
+}
 
 void onFatalSignal(int signal) {
   restoreTerminal();
@@ -36,10 +51,26 @@ void onFatalSignal(int signal) {
   raise(signal);
 }
 
-sigset_t fatalSignalSet() {
+void onNotedSignal(int signal) {
+  const int savedErrno = errno;
+  if (signal == SIGTSTP) gStopAsked = 1;
+  if (signal == SIGWINCH) gResized = 1;
+  if (signal == SIGCONT) gContinued = 1;
+  if (gWake[1] >= 0) {
+    const char byte = 0;
+    ssize_t ignored = write(gWake[1], &byte, 1);  // a full pipe already wakes the prompt
+    (void)ignored;
+  }
+  errno = savedErrno;
+}
+
+sigset_t signalSet(bool withNoted) {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kFatalSignals) sigaddset(&set, signal);
+  if (withNoted) {
+    for (const int signal : kNotedSignals) sigaddset(&set, signal);
+  }
   return set;
 }
 
@@ -56,8 +87,7 @@ void restoreTerminal() {
   }
   if (gCursorHidden) {
     gCursorHidden = 0;
-    ssize_t ignored = write(gOutFd, kCursorShow.data(), kCursorShow.size());
-    (void)ignored;
+    writeAll(gOutFd, kCursorShow);
   }
 }
 
@@ -71,35 +101,46 @@ TerminalSession::TerminalSession(int inFd, int outFd) {
   gOutFd = outFd;
   gRaw = 0;
   gCursorHidden = 0;
+  gStopAsked = 0;
+  gResized = 0;
+  gContinued = 0;
 
-  const sigset_t fatal = fatalSignalSet();
+  const sigset_t blocked = signalSet(true);
   sigset_t previousMask;
-  sigprocmask(SIG_BLOCK, &fatal, &previousMask);
+  sigprocmask(SIG_BLOCK, &blocked, &previousMask);
+  if (pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
   struct sigaction action {};
   action.sa_handler = onFatalSignal;
-  action.sa_mask = fatal;
+  action.sa_mask = signalSet(false);
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
     sigaction(kFatalSignals[i], nullptr, &gPreviousActions[i]);
     if (gPreviousActions[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
+  }
+  struct sigaction note {};
+  note.sa_handler = onNotedSignal;
+  note.sa_mask = blocked;
+  note.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < std::size(kNotedSignals); ++i) {
+    sigaction(kNotedSignals[i], nullptr, &gPreviousNotedActions[i]);
+    if (gPreviousNotedActions[i].sa_handler != SIG_IGN) sigaction(kNotedSignals[i], &note, nullptr);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &gPreviousPipeAction);
 
-  struct termios raw;
   if (isatty(inFd) && tcgetattr(inFd, &gSaved) == 0) {
-    raw = gSaved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    gRawMode = gSaved;
+    gRawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                               ICRNL | IXON);
+    gRawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    gRawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    gRawMode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    gRawMode.c_cflag |= CS8;
+    gRawMode.c_cc[VMIN] = 1;
+    gRawMode.c_cc[VTIME] = 0;
     // TCSANOW keeps keys typed ahead of the prompt.
-    gRaw = tcsetattr(inFd, TCSANOW, &raw) == 0;
+    gRaw = tcsetattr(inFd, TCSANOW, &gRawMode) == 0;
     raw_ = gRaw;
   }
   gActive = 1;
@@ -108,19 +149,87 @@ TerminalSession::TerminalSession(int inFd, int outFd) {
 
 TerminalSession::~TerminalSession() {
   if (!owner_) return;
-  const sigset_t fatal = fatalSignalSet();
+  const sigset_t blocked = signalSet(true);
   sigset_t previousMask;
-  sigprocmask(SIG_BLOCK, &fatal, &previousMask);
+  sigprocmask(SIG_BLOCK, &blocked, &previousMask);
   restoreTerminal();
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
     sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
   }
+  for (std::size_t i = 0; i < std::size(kNotedSignals); ++i) {
+    sigaction(kNotedSignals[i], &gPreviousNotedActions[i], nullptr);
+  }
   sigaction(SIGPIPE, &gPreviousPipeAction, nullptr);
+  for (int& fd : gWake) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  const bool stopAsked = gStopAsked;
+  gStopAsked = 0;
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  if (stopAsked) raise(SIGTSTP);  // the stop that came too late for the prompt
 }
 
 void TerminalSession::setCursorHidden(bool hidden) {
   if (owner_) gCursorHidden = hidden ? 1 : 0;
+}
+
+TerminalSession::Signals TerminalSession::takeSignals() {
+  Signals signals;
+  if (!owner_) return signals;
+  // Emptied first: a signal that comes after this leaves a byte for the next poll.
+  char bytes[64];
+  while (gWake[0] >= 0 && read(gWake[0], bytes, sizeof bytes) > 0) {
+  }
+  if (gStopAsked) {
+    gStopAsked = 0;
+    signals.stop = true;
+  }
+  if (gResized) {
+    gResized = 0;
+    signals.resized = true;
+  }
+  if (gContinued) {
+    gContinued = 0;
+    signals.continued = true;
+  }
+  return signals;
+}
+
+int TerminalSession::wakeFd() const { return owner_ ? gWake[0] : -1; }
+
+void TerminalSession::suspend() {
+  if (!owner_) return;
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &stop, &previousMask);
+  if (gRaw) tcsetattr(gInFd, TCSANOW, &gSaved);
+  if (gCursorHidden) writeAll(gOutFd, kCursorShow);
+
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  struct sigaction ours;
+  sigaction(SIGTSTP, &defaultAction, &ours);
+  raise(SIGTSTP);  // pending until unblocked just below, where the process stops
+  sigset_t unblocked = previousMask;
+  sigdelset(&unblocked, SIGTSTP);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+
+  // Continued (or never stopped, in an orphaned process group).
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  gContinued = 0;  // this continue is answered here
+  retake();
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+void TerminalSession::retake() {
+  if (!owner_) return;
+  if (gRaw) tcsetattr(gInFd, TCSANOW, &gRawMode);
+  if (gCursorHidden) writeAll(gOutFd, kCursorHide);
 }
 
 }  // namespace rxsplit

@@ -69,8 +69,11 @@ int characterColumns(char32_t codePoint) {
   return 1;
 }
 
-std::size_t displayColumns(std::string_view text) {
-  std::size_t columns = 0;
+namespace {
+
+// Calls `visit` with the columns of each character of `text` in turn.
+template <typename Visit>
+void forEachCharacter(std::string_view text, Visit visit) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (text[pos] == '\x1b' && pos + 1 < text.size() && text[pos + 1] == '[') {
@@ -82,19 +85,29 @@ std::size_t displayColumns(std::string_view text) {
     char32_t codePoint = 0;
     const std::size_t length = decodeUtf8(text, pos, &codePoint);
     if (length == 0) {
-      columns += 1;
+      visit(std::size_t{1});
       pos += 1;
       continue;
     }
-    columns += static_cast<std::size_t>(characterColumns(codePoint));
+    visit(static_cast<std::size_t>(characterColumns(codePoint)));
     pos += length;
   }
-  return columns;
 }
 
-std::size_t rowsFor(std::size_t columns, std::size_t width) {
-  if (width == 0 || columns <= width) return 1;
-  return (columns + width - 1) / width;
+}  // namespace
+
+std::size_t rowsFor(std::string_view line, std::size_t width) {
+  if (width == 0) return 1;
+  std::size_t rows = 1;
+  std::size_t column = 0;  // columns taken in the current row
+  forEachCharacter(line, [&](std::size_t characterWidth) {
+    if (column > 0 && column + characterWidth > width) {
+      ++rows;
+      column = 0;
+    }
+    column += characterWidth;
+  });
+  return rows;
 }
 
 }  // namespace rxsplit

@@ -28,9 +28,15 @@ TEST(TextWidthTest, CountsColumnsNotBytes) {
       {"\x1b[2K\r", 0},
       {"bad\xFF", 4},
   };
+  // With one more character behind it, a text of N columns fits a row of
+  // N + 1 and wraps in a row of N.
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(c.columns, displayColumns(c.text));
+    const std::string line = c.text + "x";
+    EXPECT_EQ(1u, rowsFor(line, c.columns + 1));
+    if (c.columns > 0) {
+      EXPECT_EQ(2u, rowsFor(line, c.columns));
+    }
   }
 }
 
@@ -61,7 +67,35 @@ TEST(TextWidthTest, RowsOfAWrappedLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns at width " + std::to_string(c.width));
-    EXPECT_EQ(c.rows, rowsFor(c.columns, c.width));
+    EXPECT_EQ(c.rows, rowsFor(std::string(c.columns, 'x'), c.width));
+  }
+}
+
+// A wide character that does not fit in the last column starts the next row
+// and leaves that column blank, so the rows are more than the columns divided
+// by the width.
+TEST(TextWidthTest, RowsAsTheTerminalLaysOutWideCharacters) {
+  std::string ideographs18;
+  for (int i = 0; i < 18; ++i) ideographs18 += "\xE4\xB8\xAD";
+  struct Case {
+    std::string line;
+    std::size_t width;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"abc\xE4\xB8\xAD", 5, 1},  // fills the row exactly
+      {"abcd\xE4\xB8\xAD", 5, 2},
+      {"abcd\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 5, 3},
+      {"abcd\xE4\xB8\xAD" "a\xE4\xB8\xAD\xE4\xB8\xAD", 5, 3},  // 10 columns, yet three rows
+      {"abcde\xCC\x81", 5, 1},  // a combining mark takes no room in the next row
+      {"\x1b[1m" + std::string(10, 'x') + "\x1b[0m\x1b[2K", 10, 1},
+      {"\xE4\xB8\xAD\xE4\xB8\xAD", 1, 2},
+      {"  > a" + ideographs18 + std::string(35, 'b') + ".csv", 40, 3},  // 80 columns
+      {"  > a" + ideographs18 + std::string(35, 'b') + ".csv", 80, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line) + " at width " + std::to_string(c.width));
+    EXPECT_EQ(c.rows, rowsFor(c.line, c.width));
   }
 }
 
