@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/escapes.h"
 #include "terminal/terminalconsole.h"
 
 namespace rxsplit {
@@ -19,15 +18,42 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 // inside a character: a character beyond the Basic Multilingual Plane comes
 // as two halves, the second already waiting when the first is read.
 bool readConsoleText(HANDLE in, std::wstring* text) {
-  wchar_t buffer[256];
+  // A paste arrives in reads of up to a few thousand characters.
+  wchar_t buffer[4096];
   DWORD n = 0;
-  if (!ReadConsoleW(in, buffer, 256, &n, nullptr) || n == 0) return false;
+  if (!ReadConsoleW(in, buffer, 4096, &n, nullptr) || n == 0) return false;
   text->assign(buffer, n);
   while (text->back() >= 0xD800 && text->back() <= 0xDBFF) {
     if (!ReadConsoleW(in, buffer, 1, &n, nullptr) || n == 0) break;
     text->append(buffer, n);
   }
   return true;
+}
+
+enum class Input { kCharacters, kResized, kFailed };
+
+// Waits until the console's input holds a character, or the window has
+// changed size. The events that give no character (key releases, lone
+// modifier keys, focus, mouse) are taken out of the way: read as text they
+// would keep a read waiting past a resize.
+Input waitForInput(HANDLE in) {
+  for (;;) {
+    if (WaitForSingleObject(in, INFINITE) != WAIT_OBJECT_0) return Input::kFailed;
+    INPUT_RECORD records[64];
+    DWORD n = 0;
+    if (!PeekConsoleInputW(in, records, 64, &n)) return Input::kFailed;
+    bool resized = false;
+    for (DWORD i = 0; i < n; ++i) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+          record.Event.KeyEvent.uChar.UnicodeChar != 0) {
+        return Input::kCharacters;
+      }
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+    }
+    if (n > 0 && !ReadConsoleInputW(in, records, n, &n)) return Input::kFailed;
+    if (resized) return Input::kResized;
+  }
 }
 
 std::string utf8Of(std::wstring_view text) {
@@ -47,33 +73,40 @@ void TerminalConsole::start() {
   if (!session_->raw()) ended_ = true;
 }
 
-Key TerminalConsole::readKey() {
+std::vector<Key> TerminalConsole::readKeys() {
   start();
-  while (pending_.empty()) {
-    if (ended_) return Key{KeyKind::kEndOfInput, {}};
-    // Read as UTF-16: byte reads depend on the console's code page and lose
-    // characters outside it on older Windows 10 builds.
-    std::wstring text;
-    if (!readConsoleText(handleOf(inFd_), &text)) {
-      ended_ = true;
-      continue;
+  std::vector<Key> keys;
+  HANDLE in = handleOf(inFd_);
+  while (keys.empty()) {
+    if (ended_) return {Key{KeyKind::kEndOfInput, {}}};
+    switch (waitForInput(in)) {
+      case Input::kCharacters: {
+        // Read as UTF-16: byte reads depend on the console's code page and
+        // lose characters outside it on older Windows 10 builds.
+        std::wstring text;
+        if (readConsoleText(in, &text)) {
+          decoder_.feed(utf8Of(text), &keys);
+        } else {
+          ended_ = true;
+        }
+        break;
+      }
+      case Input::kResized:
+        keys.push_back(Key{KeyKind::kRedraw, {}});
+        break;
+      case Input::kFailed:
+        ended_ = true;
+        break;
     }
-    const std::string bytes = utf8Of(text);
-    std::vector<Key> keys;
-    decoder_.feed(bytes, &keys);
-    pending_.insert(pending_.end(), keys.begin(), keys.end());
   }
-  Key key = std::move(pending_.front());
-  pending_.pop_front();
-  return key;
+  return keys;
 }
 
-void TerminalConsole::write(std::string_view frame) {
+void TerminalConsole::write(std::string_view frame, Cursor after) {
   start();
-  const bool shows = frame.find(kCursorShow) != std::string_view::npos;
-  if (!shows && frame.find(kCursorHide) != std::string_view::npos) {
-    session_->setCursorHidden(true);
-  }
+  // Told before the write, so that a control event arriving during it shows
+  // the cursor again.
+  if (after == Cursor::kHidden) session_->setCursorHidden(true);
   HANDLE out = handleOf(outFd_);
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode) && frame.size() < INT_MAX) {
@@ -98,7 +131,12 @@ void TerminalConsole::write(std::string_view frame) {
       frame.remove_prefix(n);
     }
   }
-  if (shows) session_->setCursorHidden(false);
+  if (after == Cursor::kShown) session_->setCursorHidden(false);
+}
+
+void TerminalConsole::suspend() {
+  start();
+  session_->suspend();
 }
 
 std::size_t TerminalConsole::columns() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "terminal/terminalconsole.h"
 
@@ -21,9 +22,10 @@ TEST(WindowsConsoleTest, InputThatIsNoConsoleEndsAtOnce) {
   ASSERT_EQ(0, _pipe(out, 256, _O_BINARY));
   {
     TerminalConsole console(in[0], out[1]);
-    EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-    EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
-    console.write("frame");
+    const std::vector<Key> end = {Key{KeyKind::kEndOfInput, {}}};
+    EXPECT_EQ(end, console.readKeys());
+    EXPECT_EQ(end, console.readKeys());
+    console.write("frame", Console::Cursor::kShown);
     EXPECT_EQ(0u, console.columns());
   }
   char buffer[16] = {};
@@ -68,16 +70,23 @@ class WindowsConsoleModeTest : public testing::Test {
     }
   }
 
+  static INPUT_RECORD keyEvent(wchar_t c, bool down = true) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.uChar.UnicodeChar = c;
+    return record;
+  }
+
+  void put(const INPUT_RECORD& record) {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(in_, &record, 1, &written));
+  }
+
+  // As the console puts them in its input: a key press per UTF-16 unit.
   void type(std::wstring_view keys) {
-    for (const wchar_t c : keys) {
-      INPUT_RECORD record{};
-      record.EventType = KEY_EVENT;
-      record.Event.KeyEvent.bKeyDown = TRUE;
-      record.Event.KeyEvent.wRepeatCount = 1;
-      record.Event.KeyEvent.uChar.UnicodeChar = c;
-      DWORD written = 0;
-      ASSERT_TRUE(WriteConsoleInputW(in_, &record, 1, &written));
-    }
+    for (const wchar_t c : keys) put(keyEvent(c));
   }
 
   static constexpr DWORD kCookedInput =
@@ -115,16 +124,34 @@ TEST_F(WindowsConsoleModeTest, RawWhileInUseRestoredAfter) {
   EXPECT_EQ(outCodePage_, GetConsoleOutputCP());
 }
 
-TEST_F(WindowsConsoleModeTest, KeysArriveOneByOneWithCtrlCAsAKey) {
+TEST_F(WindowsConsoleModeTest, KeysOfOneReadComeTogetherWithCtrlCAsAKey) {
   TerminalConsole console(inFd_, outFd_);
   console.start();  // typed in line mode, the keys would wait for Enter
-  type(L"y\u00E4\U0001F600\x03\r\x04");
-  EXPECT_EQ((Key{KeyKind::kCharacter, "y"}), console.readKey());
-  EXPECT_EQ((Key{KeyKind::kCharacter, "\xC3\xA4"}), console.readKey());
-  EXPECT_EQ((Key{KeyKind::kCharacter, "\xF0\x9F\x98\x80"}), console.readKey());
-  EXPECT_EQ(KeyKind::kInterrupt, console.readKey().kind);
-  EXPECT_EQ(KeyKind::kEnter, console.readKey().kind);
-  EXPECT_EQ(KeyKind::kEndOfInput, console.readKey().kind);
+  type(L"y\u00E4\U0001F600\x1b[D\x03\r\x04");
+  const std::vector<Key> keys = {
+      {KeyKind::kCharacter, "y"},
+      {KeyKind::kCharacter, "\xC3\xA4"},
+      {KeyKind::kCharacter, "\xF0\x9F\x98\x80"},
+      {KeyKind::kLeft, {}},
+      {KeyKind::kInterrupt, {}},  // not a control event in raw mode
+      {KeyKind::kEnter, {}},
+      {KeyKind::kEndOfInput, {}},
+  };
+  EXPECT_EQ(keys, console.readKeys());
+}
+
+TEST_F(WindowsConsoleModeTest, AResizeIsARedrawAndEventsWithoutCharactersAreDropped) {
+  TerminalConsole console(inFd_, outFd_);
+  console.start();
+  put(keyEvent(L'x', false));  // a key released
+  put(keyEvent(0));            // a lone Shift
+  INPUT_RECORD resize{};
+  resize.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  resize.Event.WindowBufferSizeEvent.dwSize = {100, 30};
+  put(resize);
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kRedraw, {}})}, console.readKeys());
+  type(L"k");
+  EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
 }
 
 TEST_F(WindowsConsoleModeTest, ColumnsAreTheWindowsWidth) {

@@ -21,6 +21,7 @@ HANDLE gIn = INVALID_HANDLE_VALUE;
 HANDLE gOut = INVALID_HANDLE_VALUE;
 DWORD gSavedInMode = 0;
 DWORD gSavedOutMode = 0;
+DWORD gRawInMode = 0;
 UINT gSavedInCodePage = 0;
 UINT gSavedOutCodePage = 0;
 
@@ -82,11 +83,12 @@ TerminalSession::TerminalSession(int inFd, int outFd) {
   if (GetConsoleMode(gIn, &gSavedInMode)) {
     gSavedInCodePage = GetConsoleCP();
     // No line input, no echo, no processed input (Ctrl-C arrives as a key);
-    // keys as virtual-terminal sequences, as a POSIX terminal sends them.
-    DWORD raw = gSavedInMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                   ENABLE_PROCESSED_INPUT);
-    raw |= ENABLE_VIRTUAL_TERMINAL_INPUT;
-    gRaw = SetConsoleMode(gIn, raw);
+    // keys as virtual-terminal sequences, as a POSIX terminal sends them;
+    // a resize of the window as an input event.
+    gRawInMode = gSavedInMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                    ENABLE_PROCESSED_INPUT);
+    gRawInMode |= ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT;
+    gRaw = SetConsoleMode(gIn, gRawInMode);
     if (gRaw) SetConsoleCP(CP_UTF8);
     raw_ = gRaw;
   }
@@ -101,6 +103,24 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::setCursorHidden(bool hidden) {
   if (owner_) gCursorHidden = hidden;
+}
+
+// Windows has no job control and no resize signal: the console reports a
+// resize among its input events (TerminalConsole::readKeys), and nothing
+// stops or continues the program behind the prompt's back.
+TerminalSession::Signals TerminalSession::takeSignals() { return {}; }
+
+int TerminalSession::wakeFd() const { return -1; }
+
+void TerminalSession::suspend() {}
+
+void TerminalSession::retake() {
+  if (!owner_) return;
+  if (gRaw) SetConsoleMode(gIn, gRawInMode);
+  if (gCursorHidden) {
+    DWORD written = 0;
+    WriteFile(gOut, kCursorHide.data(), static_cast<DWORD>(kCursorHide.size()), &written, nullptr);
+  }
 }
 
 }  // namespace rxsplit
