@@ -40,6 +40,9 @@ class ProgressLines : public rxsplit::RunObserver {
     std::fputs("purchase files for satellite stores have been written\n", stdout);
     std::fflush(stdout);
   }
+  void rowsPassedOver(const std::string& notice) override {
+    rxsplit::writeStandardError(rxsplit::localTimestamp() + " " + notice + "\n");
+  }
 };
 
 }  // namespace

@@ -13,7 +13,8 @@ Error runReport(const std::string& report, RunObserver* observer) {
   // Carrying on after a report that could not be read would empty
   // CentralSales.csv.
   SalesList sales;
-  if (Error err = ProcessFile(report, &sales)) return err;
+  PassedOverRows passedOver;
+  if (Error err = ProcessFile(report, &sales, &passedOver)) return err;
   observer->reportRead(sales);
 
   if (Error err = MakeCSV(sales)) return err;
@@ -22,6 +23,7 @@ Error runReport(const std::string& report, RunObserver* observer) {
   std::vector<std::string> stores = GetStores(sales);
   if (Error err = MakePurchaseFiles(sales, stores)) return err;
   observer->purchasesWritten(stores.size());
+  if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));
   return {};
 }
 

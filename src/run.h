@@ -19,6 +19,9 @@ class RunObserver {
   virtual void centralWritten() {}
   /// Every purchase file has been written; `stores` is the number of stores.
   virtual void purchasesWritten(std::size_t stores) { (void)stores; }
+  /// After a complete run, when the report held rows that look like
+  /// dispensings but were passed over: the notice (passedOverNotice).
+  virtual void rowsPassedOver(const std::string& notice) { (void)notice; }
 };
 
 /// The run once the report is chosen: reads `report` (ProcessFile), writes
