@@ -79,7 +79,13 @@ Error processCSV(const std::string& filename, SalesList* sales, std::size_t bloc
     sales->reserve(std::min(size / kReportBytesPerSale, kMaxReservedSales));
     adviseHugePages(sales->data(), sales->capacity() * sizeof(sale));
   }
-  return processReport(filename, &source, sales, blockSize, passedOver);
+  Error err = processReport(filename, &source, sales, blockSize, passedOver);
+  // A report cut or grown while it was read would make books that look
+  // complete; it may also be the cause of a CSV error.
+  if (source.changedWhileRead()) {
+    return Error::failure(visibleName(filename) + ": the file changed while it was being read");
+  }
+  return err;
 }
 
 namespace {

@@ -36,7 +36,9 @@ Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* pa
 /// On failure `sales` holds what was built before it, and the error is the
 /// open's, the reader's, or, when no record names all four columns (an
 /// empty file too), "FILENAME: no header row naming the columns Customer,
-/// Period, Pill ID and Dispensed", or checkQuantitySums' when merged
+/// Period, Pill ID and Dispensed", "FILENAME: the file changed while it
+/// was being read" (see FileSource::changedWhileRead; it takes the place of
+/// any other error), or checkQuantitySums' when merged
 /// quantities add up beyond the largest number. Names in errors are shown as
 /// visibleName shows them.
 /// Records passed over after the header row that look like dispensings go
