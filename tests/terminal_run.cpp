@@ -31,11 +31,16 @@ using Clock = std::chrono::steady_clock;
 int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 /// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execRxsplit(const char* directory) {
+[[noreturn]] void execRxsplit(const char* directory, const rlim_t* fileSizeLimit = nullptr) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH}) signal(sig, SIG_DFL);
+  if (fileSizeLimit != nullptr) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{*fileSizeLimit, *fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   // A signal test must not leave a core file in the scratch folder.
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -85,7 +90,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out << ", " << status.cpuSeconds << " s of CPU";
 }
 
-TerminalRun::TerminalRun(const std::string& directory, Options options)
+TerminalRun::TerminalRun(const std::string& directory, Options options, Surroundings surroundings)
     : screen_(options.size.rows, options.size.cols) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
@@ -96,18 +101,27 @@ TerminalRun::TerminalRun(const std::string& directory, Options options)
   if (pipe2(errFds, O_CLOEXEC) != 0) fail("pipe2");
   bool controlling = options.controllingTerminal;
   const char* dir = directory.c_str();
+  int outFd = slave_;
+  int outFds[2] = {-1, -1};
+  if (surroundings.standardOutputClosed) {
+    if (pipe2(outFds, O_CLOEXEC) != 0) fail("pipe2");
+    close(outFds[0]);
+    outFd = outFds[1];
+  }
+  const rlim_t* fileSizeLimit = surroundings.fileSizeLimit ? &*surroundings.fileSizeLimit : nullptr;
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
     setsid();
     if (controlling) ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
+    dup2(outFd, STDOUT_FILENO);
     dup2(errFds[1], STDERR_FILENO);
     close(slave_);
     close(master_);
-    execRxsplit(dir);
+    execRxsplit(dir, fileSizeLimit);
   }
+  if (outFds[1] >= 0) close(outFds[1]);
   close(errFds[1]);
   errPipe_ = errFds[0];
   setNonBlocking(master_);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen.h"
 
@@ -55,8 +56,22 @@ class TerminalRun {
     /// process's controlling terminal, so closing it sends no SIGHUP.
     bool controllingTerminal = true;
   };
+  /// What else the program meets besides its terminal.
+  struct Surroundings {
+    /// A file size limit (RLIMIT_FSIZE) for the program, with SIGXFSZ
+    /// ignored: a write beyond it fails with EFBIG, a full disk that needs
+    /// no mount.
+    std::optional<rlim_t> fileSizeLimit;
+    /// Standard output on a pipe whose reading end is already closed, as in
+    /// `rxsplit | true`; the terminal stays standard input.
+    bool standardOutputClosed = false;
+  };
 
-  TerminalRun(const std::string& directory, Options options);
+  TerminalRun(const std::string& directory, Options options, Surroundings surroundings);
+  TerminalRun(const std::string& directory, Options options)
+      : TerminalRun(directory, options, Surroundings{}) {}
+  TerminalRun(const std::string& directory, Surroundings surroundings)
+      : TerminalRun(directory, Options{}, std::move(surroundings)) {}
   explicit TerminalRun(const std::string& directory) : TerminalRun(directory, Options{}) {}
   ~TerminalRun();
   TerminalRun(const TerminalRun&) = delete;

@@ -40,18 +40,20 @@ Error OutputFile::write(std::string_view bytes) {
 
 Error OutputFile::flush() {
   if (failure_) return failure_;
-  if (used_ == 0) return Error();
-  ssize_t n;
-  do {
-    n = writeFunction_(target_.fd, buffer_.data(), used_);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return fail(Error::system("write", name_, errno));
-  auto taken = static_cast<std::size_t>(n);
-  if (taken < used_) {
-    // The untaken bytes stay at the front, though nothing will write them.
-    std::memmove(buffer_.data(), buffer_.data() + taken, used_ - taken);
-    used_ -= taken;
-    return fail(Error::failure("short write"));
+  std::size_t written = 0;
+  // A file that takes part of a block is asked for the rest: a disk that
+  // fills up takes what fits and only then gives its reason.
+  while (written < used_) {
+    ssize_t n = writeFunction_(target_.fd, buffer_.data() + written, used_ - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The untaken bytes stay at the front, though nothing will write them.
+      std::memmove(buffer_.data(), buffer_.data() + written, used_ - written);
+      used_ -= written;
+      if (n < 0) return fail(Error::system("write", name_, errno));
+      return fail(Error::failure("short write"));
+    }
+    written += static_cast<std::size_t>(n);
   }
   used_ = 0;
   return Error();

@@ -57,9 +57,10 @@ class OutputFile {
 
   /// Adds `bytes` to the buffer. A buffer that is full when more bytes
   /// follow is first written to the file whole.
-  /// On failure returns "write NAME: REASON", or "short write" when the file
-  /// took only part of the buffer; the temporary is removed at once (a file
-  /// written in place keeps what reached it).
+  /// A file that takes only part of the buffer is offered the rest until it
+  /// takes all or fails. On failure returns "write NAME: REASON", or "short
+  /// write" when the file took nothing without a reason; the temporary is
+  /// removed at once (a file written in place keeps what reached it).
   Error write(std::string_view bytes);
 
   /// Writes what the buffer holds to the file; an empty buffer writes

@@ -190,25 +190,58 @@ TEST_F(OutputFileTest, FailureOfTheLastFlushIsTheResultOfFinish) {
   EXPECT_EQ("write full.csv: No space left on device", err.message());
 }
 
-TEST_F(OutputFileTest, ShortWriteStopsWritingAndKeepsTheOldFile) {
-  writeFile("out.csv", "old\n");
-  int calls = 0;
+TEST_F(OutputFileTest, APartlyTakenBlockIsOfferedTheRest) {
+  // The file takes two bytes at a time, then (call 5 on) at most one.
+  std::vector<std::string> blocks;
   OutputFile file(4, [&](int fd, const void* data, std::size_t size) -> ssize_t {
-    ++calls;
-    if (calls == 2) return ::write(fd, data, 2);  // takes half of the second block
-    return ::write(fd, data, size);
+    std::size_t take = std::min<std::size_t>(size, blocks.size() < 4 ? 2 : 1);
+    blocks.emplace_back(static_cast<const char*>(data), take);
+    return ::write(fd, data, take);
   });
   ASSERT_FALSE(file.create("out.csv"));
-  ASSERT_FALSE(file.write("abcdefgh"));  // "abcd" written, "efgh" buffered
-  Error err = file.write("ij");
-  ASSERT_TRUE(err);
-  EXPECT_EQ("short write", err.message());
-  EXPECT_EQ("short write", file.write("k").message());
-  EXPECT_EQ("short write", file.flush().message());
-  EXPECT_EQ("short write", file.finish().message());
-  EXPECT_EQ(2, calls);
-  EXPECT_EQ("old\n", readFile("out.csv"));
-  EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+  ASSERT_FALSE(file.write("abcdefghij"));
+  ASSERT_FALSE(file.finish());
+  EXPECT_EQ((std::vector<std::string>{"ab", "cd", "ef", "gh", "i", "j"}), blocks);
+  EXPECT_EQ("abcdefghij", readFile("out.csv"));
+}
+
+TEST_F(OutputFileTest, AFileThatStopsTakingEndsTheWritingAndKeepsTheOldFile) {
+  // Part of a block, then nothing: a reason ("No space left on device") or
+  // none ("short write").
+  struct Case {
+    int errnum;  // 0: the write takes nothing without a reason
+    std::string message;
+  };
+  const Case cases[] = {
+      {ENOSPC, "write out.csv: No space left on device"},
+      {EFBIG, "write out.csv: File too large"},
+      {0, "short write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    writeFile("out.csv", "old\n");
+    int calls = 0;
+    OutputFile file(4, [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      ++calls;
+      if (calls == 2) return ::write(fd, data, 2);  // takes half of the second block
+      if (calls == 3) {
+        errno = c.errnum;
+        return c.errnum == 0 ? 0 : -1;
+      }
+      return ::write(fd, data, size);
+    });
+    ASSERT_FALSE(file.create("out.csv"));
+    ASSERT_FALSE(file.write("abcdefgh"));  // "abcd" written, "efgh" buffered
+    Error err = file.write("ij");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(c.message, err.message());
+    EXPECT_EQ(c.message, file.write("k").message());
+    EXPECT_EQ(c.message, file.flush().message());
+    EXPECT_EQ(c.message, file.finish().message());
+    EXPECT_EQ(3, calls);
+    EXPECT_EQ("old\n", readFile("out.csv"));
+    EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+  }
 }
 
 TEST_F(OutputFileTest, WriteThatTakesNothingIsAShortWrite) {
