@@ -310,5 +310,178 @@ TEST(BooksTest, AFullTmpfsLeavesTheOldFilesWholeAndNoTemporary) {
   EXPECT_EQ((std::vector<std::string>{"CentralSales.csv", "March.csv", "a-purchases.csv"}), names);
 }
 
+/// A report of `rows` sales of store "A" on 28 days, whose files take a
+/// while to write.
+std::string largeReport(int rows) {
+  std::string report = kHeader;
+  report.reserve(static_cast<std::size_t>(rows) * 32);
+  for (int i = 0; i < rows; ++i) {
+    report += "A,2020-02-" + std::to_string(10 + i % 19) + "," + std::to_string(1000000 + i) +
+              ",1\n";
+  }
+  return report;
+}
+
+TEST(BooksTest, ASignalWhileWritingLeavesNoTornFileAndNoTemporary) {
+  const std::string report = largeReport(50000);
+  const Files old = {{"March.csv", report},
+                     {"CentralSales.csv", "old central\n"},
+                     {"a-purchases.csv", "old purchases\n"}};
+  // The files a whole run writes.
+  Files complete;
+  {
+    ScratchDir dir;
+    dir.write("March.csv", report);
+    TerminalRun run(dir.path());
+    ASSERT_TRUE(confirm(run));
+    ASSERT_TRUE(run.waitExit().exitedWith(0)) << run.describe();
+    complete = dir.snapshot();
+  }
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    ScratchDir dir;
+    for (const auto& [name, content] : old) dir.write(name, content);
+    TerminalRun run(dir.path());
+    ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+    // Stop the program while a temporary stands in the folder, then signal.
+    bool caught = false;
+    while (!caught) {
+      ExitStatus status = run.waitExit(milliseconds(1));
+      ASSERT_FALSE(status.finished) << "the run ended before a temporary was seen";
+      if (hiddenEntries(dir).empty()) continue;
+      run.sendSignal(SIGSTOP);
+      caught = !hiddenEntries(dir).empty();
+      if (caught) run.sendSignal(sig);
+      run.sendSignal(SIGCONT);
+    }
+    ExitStatus status = run.waitExit();
+    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+    Files now = dir.snapshot();
+    EXPECT_EQ(report, now["March.csv"]);
+    for (const char* name : {"CentralSales.csv", "a-purchases.csv"}) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(now[name] == old.at(name) || now[name] == complete[name])
+          << now[name].size() << " bytes";
+    }
+  }
+}
+
+/// Whether process `pid` holds `file` open.
+bool holdsOpen(pid_t pid, const std::string& file) {
+  std::error_code ec;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    if (std::filesystem::equivalent(entry.path(), file, ec)) return true;
+  }
+  return false;
+}
+
+TEST(BooksTest, AReportThatGrowsWhileItIsReadIsRefused) {
+  const std::string report = largeReport(100000);
+  ScratchDir dir;
+  dir.write("March.csv", report);
+  dir.write("CentralSales.csv", "old central\n");
+  Files before = dir.snapshot();
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  // An export still being written: a few lines come while the run reads.
+  const std::string path = dir.path() + "/March.csv";
+  while (!holdsOpen(run.pid(), path)) {
+    ASSERT_FALSE(run.waitExit(milliseconds(0)).finished) << run.describe();
+  }
+  std::ofstream(path, std::ios::app | std::ios::binary) << "A,2020-02-10,999,1\n";
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
+  EXPECT_EQ("March.csv: the file changed while it was being read", fatalMessage(run.errors()))
+      << escaped(run.errors());
+  Files after = dir.snapshot();
+  EXPECT_EQ(before["CentralSales.csv"], after["CentralSales.csv"]);
+  EXPECT_EQ(2u, after.size());  // no purchase file, no temporary
+}
+
+TEST(BooksTest, OutputsKeepTheirLinksAndPermissions) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  dir.makeDirectory("archive");
+  dir.write("archive/central-2020-03.csv", "old central\n");
+  ASSERT_EQ(0, ::symlink("archive/central-2020-03.csv", (dir.path() + "/CentralSales.csv").c_str()));
+  dir.write("clinic-purchases.csv", "old purchases\n");
+  ASSERT_EQ(0, ::chmod((dir.path() + "/clinic-purchases.csv").c_str(), 0640));
+  ASSERT_EQ(0, ::chmod((dir.path() + "/archive/central-2020-03.csv").c_str(), 0600));
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+  EXPECT_EQ("", run.errors());
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat((dir.path() + "/CentralSales.csv").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(kMarchCentralSales, dir.read("archive/central-2020-03.csv"));
+  ASSERT_EQ(0, ::stat((dir.path() + "/archive/central-2020-03.csv").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  ASSERT_EQ(0, ::stat((dir.path() + "/clinic-purchases.csv").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ(merged({{"March.csv", kMarchReport},
+                    {"CentralSales.csv", kMarchCentralSales},
+                    {"archive", "<directory>"}},
+                   kMarchPurchases),
+            dir.snapshot());
+}
+
+TEST(BooksTest, AClosedStandardOutputDoesNotStopTheRun) {
+  // rxsplit | true: the prompt and the progress lines go nowhere.
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  TerminalRun::Surroundings surroundings;
+  surroundings.standardOutputClosed = true;
+  TerminalRun run(dir.path(), surroundings);
+  ASSERT_TRUE(run.waitForRawMode());
+  run.type("y\r");
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+  EXPECT_EQ("", run.errors());
+  EXPECT_EQ(merged({{"March.csv", kMarchReport}, {"CentralSales.csv", kMarchCentralSales}},
+                   kMarchPurchases),
+            dir.snapshot());
+}
+
+TEST(BooksTest, TheFatalLineShowsANameSafely) {
+  const std::string name = "Ma\x1b[2J\x07\nrch.csv";
+  ScratchDir dir;
+  dir.write(name, "Customer,Period\n");
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(run.waitForRawMode());
+  run.type("y\r");
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(1)) << status;
+  EXPECT_EQ(noHeaderMessage("Ma^[[2J^G^Jrch.csv"), fatalMessage(run.errors()))
+      << escaped(run.errors());
+  EXPECT_EQ((Files{{name, "Customer,Period\n"}}), dir.snapshot());
+}
+
+TEST(BooksTest, TheSystemsCryptoConfigurationChangesNothing) {
+  // A configuration that allows FIPS algorithms only, which MD5 is not.
+  ScratchDir config;
+  config.write("fips.cnf",
+               "openssl_conf = openssl_init\n"
+               "[openssl_init]\n"
+               "alg_section = algorithm_sect\n"
+               "[algorithm_sect]\n"
+               "default_properties = fips=yes\n");
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  ASSERT_EQ(0, ::setenv("OPENSSL_CONF", (config.path() + "/fips.cnf").c_str(), 1));
+  TerminalRun run(dir.path());
+  ::unsetenv("OPENSSL_CONF");
+  ASSERT_TRUE(confirm(run));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+  EXPECT_EQ("", run.errors());
+  EXPECT_EQ(merged({{"March.csv", kMarchReport}, {"CentralSales.csv", kMarchCentralSales}},
+                   kMarchPurchases),
+            dir.snapshot());
+}
+
 }  // namespace
 }  // namespace rxsplit::e2e

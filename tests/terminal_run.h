@@ -90,6 +90,8 @@ class TerminalRun {
   ExitStatus waitExit(milliseconds timeout = kPatience);
 
   void sendSignal(int sig);
+  /// The program's process id.
+  pid_t pid() const { return pid_; }
   /// Closes the terminal's master side: for the program, the terminal goes away.
   /// The harness's own slave descriptor is closed first so nothing holds the terminal.
   void closeTerminal();
