@@ -460,6 +460,38 @@ TEST(BooksTest, TheFatalLineShowsANameSafely) {
   EXPECT_EQ((Files{{name, "Customer,Period\n"}}), dir.snapshot());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(BooksTest, OutOfMemoryIsAFatalLineWithNothingWritten) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit";
+  // One quantity cell of 48 MiB cannot be held in 40 MB.
+  const std::string report = kHeader + "A,2020-02-10,1,\"" + std::string(48 << 20, '9') + "\"\n";
+  ScratchDir dir;
+  dir.write("March.csv", report);
+  dir.write("CentralSales.csv", "old central\n");
+  TerminalRun::Surroundings surroundings;
+  surroundings.addressSpaceLimit = 40'000'000;
+  TerminalRun run(dir.path(), surroundings);
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
+  EXPECT_EQ("out of memory while reading March.csv", fatalMessage(run.errors()))
+      << escaped(run.errors());
+  Files after = dir.snapshot();
+  EXPECT_EQ("old central\n", after["CentralSales.csv"]);
+  EXPECT_EQ(2u, after.size());
+}
+
 TEST(BooksTest, TheSystemsCryptoConfigurationChangesNothing) {
   // A configuration that allows FIPS algorithms only, which MD5 is not.
   ScratchDir config;

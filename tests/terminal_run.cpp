@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 /// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execRxsplit(const char* directory, const rlim_t* fileSizeLimit = nullptr) {
+[[noreturn]] void execRxsplit(const char* directory, const rlim_t* fileSizeLimit = nullptr,
+                              const rlim_t* addressSpaceLimit = nullptr) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -40,6 +41,10 @@ int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{*fileSizeLimit, *fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (addressSpaceLimit != nullptr) {
+    rlimit limit{*addressSpaceLimit, *addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
   }
   // A signal test must not leave a core file in the scratch folder.
   rlimit noCore{0, 0};
@@ -109,6 +114,8 @@ TerminalRun::TerminalRun(const std::string& directory, Options options, Surround
     outFd = outFds[1];
   }
   const rlim_t* fileSizeLimit = surroundings.fileSizeLimit ? &*surroundings.fileSizeLimit : nullptr;
+  const rlim_t* addressSpaceLimit =
+      surroundings.addressSpaceLimit ? &*surroundings.addressSpaceLimit : nullptr;
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
@@ -119,7 +126,7 @@ TerminalRun::TerminalRun(const std::string& directory, Options options, Surround
     dup2(errFds[1], STDERR_FILENO);
     close(slave_);
     close(master_);
-    execRxsplit(dir, fileSizeLimit);
+    execRxsplit(dir, fileSizeLimit, addressSpaceLimit);
   }
   if (outFds[1] >= 0) close(outFds[1]);
   close(errFds[1]);

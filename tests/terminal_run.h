@@ -65,6 +65,9 @@ class TerminalRun {
     /// Standard output on a pipe whose reading end is already closed, as in
     /// `rxsplit | true`; the terminal stays standard input.
     bool standardOutputClosed = false;
+    /// An address space limit (RLIMIT_AS) for the program: memory beyond it
+    /// is refused, so out of memory needs no large machine.
+    std::optional<rlim_t> addressSpaceLimit;
   };
 
   TerminalRun(const std::string& directory, Options options, Surroundings surroundings);
