@@ -3,22 +3,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "error.h"
 #include "choose/fileselection.h"
+#include "process/signals.h"
 #include "process/standardstreams.h"
 #include "run.h"
+#include "text/visibletext.h"
 
 namespace {
 
 /// Writes "yyyy/mm/dd hh:mm:ss MESSAGE\n" to standard error in one write and
-/// ends the process with status 1.
+/// ends the process with status 1. Control bytes and invalid UTF-8 that a
+/// name brings into the message are shown as the prompts show them, so the
+/// line cannot act on the operator's terminal.
 [[noreturn]] void fatal(const rxsplit::Error& err) {
   std::string line = rxsplit::localTimestamp();
   line += ' ';
-  line += err.message();
+  line += rxsplit::visibleText(err.message());
   if (line.back() != '\n') line += '\n';
   std::fflush(stdout);
   rxsplit::writeStandardError(line);
@@ -29,7 +34,9 @@ void check(const rxsplit::Error& err) {
   if (err) fatal(err);
 }
 
-/// The two progress lines on standard output.
+/// The two progress lines on standard output, and the notice of rows passed
+/// over on standard error. A progress line that cannot be written (standard
+/// output closed) is let be: the files matter, and they are still written.
 class ProgressLines : public rxsplit::RunObserver {
  public:
   void centralWritten() override {
@@ -40,11 +47,12 @@ class ProgressLines : public rxsplit::RunObserver {
     std::fputs("purchase files for satellite stores have been written\n", stdout);
     std::fflush(stdout);
   }
+  void rowsPassedOver(const std::string& notice) override {
+    rxsplit::writeStandardError(rxsplit::localTimestamp() + " " + notice + "\n");
+  }
 };
 
-}  // namespace
-
-int main() {
+int run() {
   std::vector<std::string> candidates;
   check(rxsplit::RetrieveFiles(&candidates));
 
@@ -54,4 +62,15 @@ int main() {
   ProgressLines progress;
   check(rxsplit::runReport(selectedFile, &progress));
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  rxsplit::ignoreBrokenPipe();
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    fatal(rxsplit::Error::failure("out of memory"));
+  }
 }

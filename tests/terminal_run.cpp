@@ -31,13 +31,23 @@ using Clock = std::chrono::steady_clock;
 int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 /// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execRxsplit(const char* directory) {
+[[noreturn]] void execRxsplit(const char* directory, const rlim_t* fileSizeLimit = nullptr,
+                              const rlim_t* addressSpaceLimit = nullptr) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT, SIGTTIN,
                   SIGTTOU}) {
     signal(sig, SIG_DFL);
+  }
+  if (fileSizeLimit != nullptr) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{*fileSizeLimit, *fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (addressSpaceLimit != nullptr) {
+    rlimit limit{*addressSpaceLimit, *addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
   }
   // A signal test must not leave a core file in the scratch folder.
   rlimit noCore{0, 0};
@@ -49,14 +59,15 @@ int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid
 
 /// In the child, as a job-control shell: starts rxsplit as a job in the
 /// terminal's foreground, sends its pid on `pidPipe`, and ends as it ended.
-[[noreturn]] void runAsJob(const char* directory, int pidPipe) {
+[[noreturn]] void runAsJob(const char* directory, int pidPipe, const rlim_t* fileSizeLimit,
+                           const rlim_t* addressSpaceLimit) {
   const pid_t job = fork();
   if (job < 0) _exit(126);
   if (job == 0) {
     setpgid(0, 0);
     signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
     tcsetpgrp(STDIN_FILENO, getpid());
-    execRxsplit(directory);  // which sets SIGTTOU back
+    execRxsplit(directory, fileSizeLimit, addressSpaceLimit);  // which sets SIGTTOU back
   }
   setpgid(job, job);
   ssize_t sent = write(pidPipe, &job, sizeof job);
@@ -129,7 +140,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out << ", " << status.cpuSeconds << " s of CPU";
 }
 
-TerminalRun::TerminalRun(const std::string& directory, Options options)
+TerminalRun::TerminalRun(const std::string& directory, Options options, Surroundings surroundings)
     : screen_(options.size.rows, options.size.cols) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.size.rows);
@@ -142,19 +153,30 @@ TerminalRun::TerminalRun(const std::string& directory, Options options)
   if (options.jobControl && pipe2(pidFds, O_CLOEXEC) != 0) fail("pipe2");
   bool controlling = options.controllingTerminal;
   const char* dir = directory.c_str();
+  int outFd = slave_;
+  int outFds[2] = {-1, -1};
+  if (surroundings.standardOutputClosed) {
+    if (pipe2(outFds, O_CLOEXEC) != 0) fail("pipe2");
+    close(outFds[0]);
+    outFd = outFds[1];
+  }
+  const rlim_t* fileSizeLimit = surroundings.fileSizeLimit ? &*surroundings.fileSizeLimit : nullptr;
+  const rlim_t* addressSpaceLimit =
+      surroundings.addressSpaceLimit ? &*surroundings.addressSpaceLimit : nullptr;
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
     setsid();
     if (controlling) ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
+    dup2(outFd, STDOUT_FILENO);
     dup2(errFds[1], STDERR_FILENO);
     close(slave_);
     close(master_);
-    if (pidFds[1] >= 0) runAsJob(dir, pidFds[1]);
-    execRxsplit(dir);
+    if (pidFds[1] >= 0) runAsJob(dir, pidFds[1], fileSizeLimit, addressSpaceLimit);
+    execRxsplit(dir, fileSizeLimit, addressSpaceLimit);
   }
+  if (outFds[1] >= 0) close(outFds[1]);
   close(errFds[1]);
   jobPid_ = pid_;
   if (pidFds[0] >= 0) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen.h"
 
@@ -62,8 +63,25 @@ class TerminalRun {
     /// ended. Needs `controllingTerminal`.
     bool jobControl = false;
   };
+  /// What else the program meets besides its terminal.
+  struct Surroundings {
+    /// A file size limit (RLIMIT_FSIZE) for the program, with SIGXFSZ
+    /// ignored: a write beyond it fails with EFBIG, a full disk that needs
+    /// no mount.
+    std::optional<rlim_t> fileSizeLimit;
+    /// Standard output on a pipe whose reading end is already closed, as in
+    /// `rxsplit | true`; the terminal stays standard input.
+    bool standardOutputClosed = false;
+    /// An address space limit (RLIMIT_AS) for the program: memory beyond it
+    /// is refused, so out of memory needs no large machine.
+    std::optional<rlim_t> addressSpaceLimit;
+  };
 
-  TerminalRun(const std::string& directory, Options options);
+  TerminalRun(const std::string& directory, Options options, Surroundings surroundings);
+  TerminalRun(const std::string& directory, Options options)
+      : TerminalRun(directory, options, Surroundings{}) {}
+  TerminalRun(const std::string& directory, Surroundings surroundings)
+      : TerminalRun(directory, Options{}, std::move(surroundings)) {}
   explicit TerminalRun(const std::string& directory) : TerminalRun(directory, Options{}) {}
   ~TerminalRun();
   TerminalRun(const TerminalRun&) = delete;
@@ -88,6 +106,8 @@ class TerminalRun {
   /// The window becomes `size`: the screen model follows as `rewrap` says,
   /// and rxsplit is told (SIGWINCH). Output not yet read is first laid out at the old size.
   void resize(TerminalSize size, Rewrap rewrap);
+  /// rxsplit's process id (under job control, the job's, not its parent's).
+  pid_t pid() const { return jobPid_; }
   /// Closes the terminal's master side: for the program, the terminal goes away.
   /// The harness's own slave descriptor is closed first so nothing holds the terminal.
   void closeTerminal();

@@ -49,6 +49,9 @@ class CsvReader {
   /// as it was. On error `*gotRecord` is false and `cells` undefined.
   Error next(std::vector<std::string>* cells, bool* gotRecord);
 
+  /// The line (from 1) on which the record last read starts.
+  std::int64_t recordLine() const { return recordLine_; }
+
  private:
   enum class State {
     RecordStart,        // at the start of a line, no record begun

@@ -63,7 +63,8 @@ TEST_F(WindowsFilesTest, OutputFileTakesAUtf8NameAndReplacesTheContent) {
     OutputFile file(4);
     ASSERT_FALSE(file.create(name));
     ASSERT_FALSE(file.write("\"a\",\"b\"\n"));
-    ASSERT_FALSE(file.finish());
+    Error finished = file.finish();
+    ASSERT_FALSE(finished) << finished.message();
     EXPECT_EQ("\"a\",\"b\"\n", readWide(wide));
   }
 }

@@ -1,6 +1,14 @@
 #include "files/filesource.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "testing/scratchdir.h"
 
 namespace rxsplit {
 namespace {
@@ -17,6 +25,74 @@ TEST(FileSource, OpenAndReadFailures) {
   std::size_t got = 1;
   EXPECT_EQ("read /: Is a directory", directory.read(&byte, 1, &got).message());
   EXPECT_EQ(0u, got);
+}
+
+/// Reads `source` to its end in blocks of 4 bytes, calling `between` after
+/// the first block.
+void readAll(FileSource& source, const std::function<void()>& between) {
+  char block[4];
+  std::size_t got = 0;
+  bool first = true;
+  do {
+    ASSERT_FALSE(source.read(block, sizeof block, &got));
+    if (first) between();
+    first = false;
+  } while (got > 0);
+}
+
+TEST(FileSource, AFileThatChangesWhileItIsReadIsSeen) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.entered());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"grown", [] { std::ofstream("March.csv", std::ios::app) << "more\n"; }, true},
+      {"cut", [] { std::filesystem::resize_file("March.csv", 3); }, true},
+      {"rewritten at the same size",
+       [] {
+         std::ofstream("March.csv") << "0123456789\n";
+         timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+         ::utimensat(AT_FDCWD, "March.csv", times, 0);
+       },
+       true},
+      // Replaced by another file: the one opened is read, unchanged.
+      {"renamed over",
+       [] {
+         std::ofstream("other.csv") << "x\n";
+         std::filesystem::rename("other.csv", "March.csv");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream("March.csv") << "abcdefghij\n";
+    FileSource source;
+    ASSERT_FALSE(source.open("March.csv"));
+    readAll(source, c.change);
+    EXPECT_EQ(c.changed, source.changedWhileRead());
+  }
+
+  // Growth after the end was read, before the check, counts too.
+  std::ofstream("March.csv") << "abcdefghij\n";
+  FileSource source;
+  ASSERT_FALSE(source.open("March.csv"));
+  readAll(source, [] {});
+  std::ofstream("March.csv", std::ios::app) << "late\n";
+  EXPECT_TRUE(source.changedWhileRead());
+}
+
+TEST(FileSource, WhatHasNoSizeNeverCountsAsChanged) {
+  FileSource source;
+  ASSERT_FALSE(source.open("/dev/null"));
+  char byte = 0;
+  std::size_t got = 1;
+  ASSERT_FALSE(source.read(&byte, 1, &got));
+  EXPECT_EQ(0u, got);
+  EXPECT_FALSE(source.changedWhileRead());
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "files/outputfile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,23 +9,18 @@ namespace rxsplit {
 
 OutputFile::OutputFile(std::size_t bufferSize, WriteFunction writeFunction)
     : buffer_(bufferSize), writeFunction_(std::move(writeFunction)) {
-  if (!writeFunction_) writeFunction_ = ::write;
+  if (!writeFunction_) writeFunction_ = writeToOutputTarget;
 }
 
 OutputFile::~OutputFile() {
-  // Reached without finish() only after a failure: the buffer's bytes are
-  // dropped, nothing more goes to the file.
-  if (fd_ >= 0) ::close(fd_);
+  // Reached without finish() only after a failure or an exception: the
+  // buffer's bytes are dropped and the old file stays.
+  discardOutputTarget(&target_);
 }
 
 Error OutputFile::create(const std::string& name) {
   name_ = name;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(Error::system("open", name, errno));
-  fd_ = fd;
+  if (Error err = openOutputTarget(name, &target_)) return fail(std::move(err));
   return Error();
 }
 
@@ -48,18 +40,20 @@ Error OutputFile::write(std::string_view bytes) {
 
 Error OutputFile::flush() {
   if (failure_) return failure_;
-  if (used_ == 0) return Error();
-  ssize_t n;
-  do {
-    n = writeFunction_(fd_, buffer_.data(), used_);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return fail(Error::system("write", name_, errno));
-  auto taken = static_cast<std::size_t>(n);
-  if (taken < used_) {
-    // The untaken bytes stay at the front, though nothing will write them.
-    std::memmove(buffer_.data(), buffer_.data() + taken, used_ - taken);
-    used_ -= taken;
-    return fail(Error::failure("short write"));
+  std::size_t written = 0;
+  // A file that takes part of a block is asked for the rest: a disk that
+  // fills up takes what fits and only then gives its reason.
+  while (written < used_) {
+    ssize_t n = writeFunction_(target_.fd, buffer_.data() + written, used_ - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The untaken bytes stay at the front, though nothing will write them.
+      std::memmove(buffer_.data(), buffer_.data() + written, used_ - written);
+      used_ -= written;
+      if (n < 0) return fail(Error::system("write", name_, errno));
+      return fail(Error::failure("short write"));
+    }
+    written += static_cast<std::size_t>(n);
   }
   used_ = 0;
   return Error();
@@ -67,15 +61,13 @@ Error OutputFile::flush() {
 
 Error OutputFile::finish() {
   if (Error err = flush()) return err;
-  int fd = std::exchange(fd_, -1);
-  // Delayed write errors (NFS, quotas) surface here; after close() the
-  // descriptor is gone whatever it returns, so there is no retry.
-  if (::close(fd) != 0) return fail(Error::system("close", name_, errno));
+  if (Error err = commitOutputTarget(name_, &target_)) return fail(std::move(err));
   return Error();
 }
 
 Error OutputFile::fail(Error error) {
   failure_ = std::move(error);
+  discardOutputTarget(&target_);
   return failure_;
 }
 

@@ -9,18 +9,32 @@
 #include <vector>
 
 #include "error.h"
+#include "files/outputtarget.h"
 
 namespace rxsplit {
 
-/// An output file in the working directory written through a fixed-size
-/// buffer. While bytes are added the file receives whole buffers only; the
-/// rest reaches it at finish(). So an output no longer than the buffer is
-/// written to the file in one piece, at the end.
+/// An output file written through a fixed-size buffer and replaced whole or
+/// not at all. While bytes are added the file receives whole buffers only;
+/// the rest reaches it at finish(). So an output no longer than the buffer
+/// is written to the file in one piece, at the end.
+///
+/// A regular file, or a name not there yet, is written into a temporary
+/// file beside it whose name begins with "." (so it is never a candidate
+/// report) and renamed over it by finish(): until then the old file stays
+/// exactly as it was, and after any failure, after destruction without
+/// finish(), or when the process ends by SIGINT, SIGTERM, SIGHUP or SIGQUIT
+/// while the handler installed around the writing calls
+/// removeUnfinishedOutput(), the temporary is gone and the old file is
+/// untouched. A name that is a symbolic link keeps its link: the file it
+/// leads to is replaced, its temporary made beside it. An existing file
+/// keeps its permission bits; a new one gets 0666 narrowed by the umask.
+/// Anything that is not a regular file (a device such as /dev/full, a FIFO)
+/// is opened and written in place, never renamed over; so is an existing
+/// file in a folder where this user can create nothing.
 ///
 /// The first failure of the file is kept: every later write(), flush() and
 /// finish() returns that same error at once and sends nothing more to the
-/// file. A file abandoned after a failure is closed by the destructor
-/// without being flushed.
+/// file. Errors name the output file, never the temporary.
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = 4096;
@@ -36,24 +50,26 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  /// Creates `name` (relative to the working directory) or truncates it to
-  /// length zero, opened for reading and writing; a new file gets the
-  /// permission bits 0666 narrowed by the umask. Call once.
-  /// On failure returns "open NAME: REASON"; an existing file is untouched.
+  /// Opens `name` (relative to the working directory) for writing, as the
+  /// class comment says. Call once.
+  /// On failure returns "open NAME: REASON"; nothing on disk changed.
   Error create(const std::string& name);
 
   /// Adds `bytes` to the buffer. A buffer that is full when more bytes
   /// follow is first written to the file whole.
-  /// On failure returns "write NAME: REASON", or "short write" when the file
-  /// took only part of the buffer; the bytes it did not take are lost.
+  /// A file that takes only part of the buffer is offered the rest until it
+  /// takes all or fails. On failure returns "write NAME: REASON", or "short
+  /// write" when the file took nothing without a reason; the temporary is
+  /// removed at once (a file written in place keeps what reached it).
   Error write(std::string_view bytes);
 
   /// Writes what the buffer holds to the file; an empty buffer writes
   /// nothing. Fails as write() does.
   Error flush();
 
-  /// Flushes, then closes the file. Returns the failure of either; a failed
-  /// close gives "close NAME: REASON".
+  /// Flushes, closes, and puts the file in place of the old one. Returns the
+  /// failure of any step: write()'s, "close NAME: REASON" or "rename NAME:
+  /// REASON"; the old file is then untouched.
   Error finish();
 
  private:
@@ -63,8 +79,12 @@ class OutputFile {
   std::size_t used_ = 0;
   WriteFunction writeFunction_;
   std::string name_;
-  int fd_ = -1;
+  OutputTarget target_;
   Error failure_;
 };
+
+/// Removes the temporary of the output file being written, if there is one.
+/// Async-signal-safe: for a handler of a signal that ends the process.
+void removeUnfinishedOutput() noexcept;
 
 }  // namespace rxsplit

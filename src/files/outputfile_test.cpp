@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ std::string readFile(const std::string& name) {
 
 void writeFile(const std::string& name, const std::string& content) {
   std::ofstream(name, std::ios::binary) << content;
+}
+
+/// The names in `folder`, sorted.
+std::set<std::string> entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 /// A write() that passes its blocks on to the real file and remembers them.
@@ -179,23 +190,58 @@ TEST_F(OutputFileTest, FailureOfTheLastFlushIsTheResultOfFinish) {
   EXPECT_EQ("write full.csv: No space left on device", err.message());
 }
 
-TEST_F(OutputFileTest, ShortWriteKeepsWhatTheFileTookAndStopsWriting) {
-  int calls = 0;
+TEST_F(OutputFileTest, APartlyTakenBlockIsOfferedTheRest) {
+  // The file takes two bytes at a time, then (call 5 on) at most one.
+  std::vector<std::string> blocks;
   OutputFile file(4, [&](int fd, const void* data, std::size_t size) -> ssize_t {
-    ++calls;
-    if (calls == 2) return ::write(fd, data, 2);  // takes half of the second block
-    return ::write(fd, data, size);
+    std::size_t take = std::min<std::size_t>(size, blocks.size() < 4 ? 2 : 1);
+    blocks.emplace_back(static_cast<const char*>(data), take);
+    return ::write(fd, data, take);
   });
   ASSERT_FALSE(file.create("out.csv"));
-  ASSERT_FALSE(file.write("abcdefgh"));  // "abcd" written, "efgh" buffered
-  Error err = file.write("ij");
-  ASSERT_TRUE(err);
-  EXPECT_EQ("short write", err.message());
-  EXPECT_EQ("short write", file.write("k").message());
-  EXPECT_EQ("short write", file.flush().message());
-  EXPECT_EQ("short write", file.finish().message());
-  EXPECT_EQ(2, calls);
-  EXPECT_EQ("abcdef", readFile("out.csv"));
+  ASSERT_FALSE(file.write("abcdefghij"));
+  ASSERT_FALSE(file.finish());
+  EXPECT_EQ((std::vector<std::string>{"ab", "cd", "ef", "gh", "i", "j"}), blocks);
+  EXPECT_EQ("abcdefghij", readFile("out.csv"));
+}
+
+TEST_F(OutputFileTest, AFileThatStopsTakingEndsTheWritingAndKeepsTheOldFile) {
+  // Part of a block, then nothing: a reason ("No space left on device") or
+  // none ("short write").
+  struct Case {
+    int errnum;  // 0: the write takes nothing without a reason
+    std::string message;
+  };
+  const Case cases[] = {
+      {ENOSPC, "write out.csv: No space left on device"},
+      {EFBIG, "write out.csv: File too large"},
+      {0, "short write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    writeFile("out.csv", "old\n");
+    int calls = 0;
+    OutputFile file(4, [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      ++calls;
+      if (calls == 2) return ::write(fd, data, 2);  // takes half of the second block
+      if (calls == 3) {
+        errno = c.errnum;
+        return c.errnum == 0 ? 0 : -1;
+      }
+      return ::write(fd, data, size);
+    });
+    ASSERT_FALSE(file.create("out.csv"));
+    ASSERT_FALSE(file.write("abcdefgh"));  // "abcd" written, "efgh" buffered
+    Error err = file.write("ij");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(c.message, err.message());
+    EXPECT_EQ(c.message, file.write("k").message());
+    EXPECT_EQ(c.message, file.flush().message());
+    EXPECT_EQ(c.message, file.finish().message());
+    EXPECT_EQ(3, calls);
+    EXPECT_EQ("old\n", readFile("out.csv"));
+    EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+  }
 }
 
 TEST_F(OutputFileTest, WriteThatTakesNothingIsAShortWrite) {
@@ -250,16 +296,182 @@ TEST_F(OutputFileTest, FailedCloseIsTheResultOfFinish) {
   Error err = file.finish();
   ASSERT_TRUE(err);
   EXPECT_EQ("close out.csv: Bad file descriptor", err.message());
-  EXPECT_EQ("ab", readFile("out.csv"));
+  EXPECT_EQ(std::set<std::string>{}, entries("."));
 }
 
-TEST_F(OutputFileTest, AbandonedFileGetsNothingMore) {
+TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOne) {
+  writeFile("out.csv", "old\n");
   {
     OutputFile file(4);
     ASSERT_FALSE(file.create("out.csv"));
     ASSERT_FALSE(file.write("abcdef"));
   }
-  EXPECT_EQ("abcd", readFile("out.csv"));
+  EXPECT_EQ("old\n", readFile("out.csv"));
+  EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+}
+
+TEST_F(OutputFileTest, WritesIntoAHiddenTemporaryBesideTheFile) {
+  writeFile("out.csv", "old\n");
+  std::set<std::string> during;
+  std::string oldWhileWriting;
+  OutputFile file(4, [&](int fd, const void* data, std::size_t size) {
+    during = entries(".");
+    oldWhileWriting = readFile("out.csv");
+    return ::write(fd, data, size);
+  });
+  ASSERT_FALSE(file.create("out.csv"));
+  ASSERT_FALSE(file.write("new content\n"));
+  ASSERT_FALSE(file.finish());
+  EXPECT_EQ("old\n", oldWhileWriting);
+  ASSERT_EQ(2u, during.size());
+  std::string temporary = *during.begin();  // "." sorts first
+  EXPECT_TRUE(std::regex_match(temporary, std::regex(R"(\.out\.csv\.[A-Za-z0-9]{6})")))
+      << temporary;
+  EXPECT_EQ("new content\n", readFile("out.csv"));
+  EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+}
+
+TEST_F(OutputFileTest, AnyFailureLeavesTheOldFileAndNoTemporary) {
+  // The write double fails the n-th block with ENOSPC (0: never).
+  struct Case {
+    int failingBlock;
+    std::vector<std::string> writes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {1, {"abcdefgh"}, "write out.csv: No space left on device"},
+      {2, {"abcdefghij"}, "write out.csv: No space left on device"},
+      {1, {"ab"}, "write out.csv: No space left on device"},  // at finish
+  };
+  for (const char* old : {"old\n", static_cast<const char*>(nullptr)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.failingBlock) + (old ? " over an old file" : " new file"));
+      std::filesystem::remove("out.csv");
+      if (old != nullptr) writeFile("out.csv", old);
+      int calls = 0;
+      OutputFile file(4, [&](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++calls == c.failingBlock) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return ::write(fd, data, size);
+      });
+      ASSERT_FALSE(file.create("out.csv"));
+      Error err;
+      for (const std::string& w : c.writes) {
+        if (!err) err = file.write(w);
+      }
+      if (!err) err = file.finish();
+      EXPECT_EQ(c.error, err.message());
+      EXPECT_EQ(c.error, file.finish().message());
+      if (old != nullptr) {
+        EXPECT_EQ(old, readFile("out.csv"));
+        EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+      } else {
+        EXPECT_EQ(std::set<std::string>{}, entries("."));
+      }
+    }
+  }
+}
+
+TEST_F(OutputFileTest, AnExistingFileKeepsItsPermissionBits) {
+  for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0600}, mode_t{0666}}) {
+    SCOPED_TRACE(mode);
+    writeFile("out.csv", "old\n");
+    ASSERT_EQ(0, ::chmod("out.csv", mode));
+    mode_t saved = ::umask(077);
+    OutputFile file;
+    Error err = file.create("out.csv");
+    ::umask(saved);
+    ASSERT_FALSE(err);
+    ASSERT_FALSE(file.write("new\n"));
+    ASSERT_FALSE(file.finish());
+    struct stat st {};
+    ASSERT_EQ(0, ::stat("out.csv", &st));
+    EXPECT_EQ(mode, st.st_mode & 07777);
+    EXPECT_EQ("new\n", readFile("out.csv"));
+  }
+}
+
+TEST_F(OutputFileTest, ASymbolicLinkKeepsItsLinkAndItsFileIsReplaced) {
+  std::filesystem::create_directory("sub");
+  const std::string absolute = std::filesystem::absolute("sub/real.csv").string();
+  for (const std::string& link : {std::string("sub/real.csv"), absolute}) {
+    SCOPED_TRACE(link);
+    std::filesystem::remove("out.csv");
+    writeFile("sub/real.csv", "old\n");
+    std::filesystem::create_symlink(link, "out.csv");
+    std::set<std::string> during;
+    OutputFile file(4, [&](int fd, const void* data, std::size_t size) {
+      during = entries("sub");
+      return ::write(fd, data, size);
+    });
+    ASSERT_FALSE(file.create("out.csv"));
+    ASSERT_FALSE(file.write("new\n"));
+    ASSERT_FALSE(file.finish());
+    EXPECT_EQ(2u, during.size());  // the temporary stands beside the file
+    EXPECT_TRUE(std::filesystem::is_symlink("out.csv"));
+    EXPECT_EQ(link, std::filesystem::read_symlink("out.csv").string());
+    EXPECT_EQ("new\n", readFile("sub/real.csv"));
+    EXPECT_EQ((std::set<std::string>{"out.csv", "sub"}), entries("."));
+    EXPECT_EQ(std::set<std::string>{"real.csv"}, entries("sub"));
+  }
+}
+
+TEST_F(OutputFileTest, WhatIsNoRegularFileIsWrittenInPlace) {
+  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
+  int reader = ::open("pipe.csv", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OutputFile file;
+  ASSERT_FALSE(file.create("pipe.csv"));
+  ASSERT_FALSE(file.write("through\n"));
+  ASSERT_FALSE(file.finish());
+  char got[16] = {};
+  EXPECT_EQ(8, ::read(reader, got, sizeof got));
+  EXPECT_EQ("through\n", std::string(got));
+  ::close(reader);
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::set<std::string>{"pipe.csv"}, entries("."));
+}
+
+TEST_F(OutputFileTest, PermissionsOfTheFileAndItsFolderAreHonoured) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
+  // A file this user may not write is not replaced.
+  writeFile("readonly.csv", "old\n");
+  ASSERT_EQ(0, ::chmod("readonly.csv", 0444));
+  {
+    OutputFile file;
+    EXPECT_EQ("open readonly.csv: Permission denied", file.create("readonly.csv").message());
+  }
+  EXPECT_EQ("old\n", readFile("readonly.csv"));
+  // A folder where nothing can be created: the file is written in place.
+  std::filesystem::create_directory("locked");
+  writeFile("locked/out.csv", "an old and longer content\n");
+  ASSERT_EQ(0, ::chmod("locked", 0555));
+  OutputFile file;
+  Error err = file.create("locked/out.csv");
+  if (!err) err = file.write("new\n");
+  if (!err) err = file.finish();
+  ::chmod("locked", 0755);
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_EQ("new\n", readFile("locked/out.csv"));
+}
+
+TEST_F(OutputFileTest, RemoveUnfinishedOutputRemovesTheTemporaryBeingWritten) {
+  writeFile("out.csv", "old\n");
+  OutputFile file(4, [&](int fd, const void* data, std::size_t size) {
+    removeUnfinishedOutput();  // as a signal handler would
+    return ::write(fd, data, size);
+  });
+  ASSERT_FALSE(file.create("out.csv"));
+  ASSERT_FALSE(file.write("new\n"));
+  EXPECT_EQ("rename out.csv: No such file or directory", file.finish().message());
+  EXPECT_EQ("old\n", readFile("out.csv"));
+  EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
+  removeUnfinishedOutput();  // nothing registered: nothing happens
+  EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace rxsplit {
 
 Error MakeCSV(const SalesList& sales) {
   OutputFile csvfile;
-  if (Error err = csvfile.create("CentralSales.csv")) return err;
+  if (Error err = csvfile.create(kCentralSalesName)) return err;
   CsvWriter writer(csvfile);
   if (Error err = writer.writeRecord({"din", "filldate", "qty", "rx", "patientname"})) return err;
   for (const sale& s : sales) {

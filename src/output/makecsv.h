@@ -8,15 +8,19 @@
 
 namespace rxsplit {
 
-/// Writes CentralSales.csv in the working directory, created anew or emptied:
+/// The central sales file's name.
+inline const std::string kCentralSalesName = "CentralSales.csv";
+
+/// Writes CentralSales.csv in the working directory, replaced whole (see
+/// OutputFile):
 /// the header line "din","filldate","qty","rx","patientname" and one line
 /// per sale, in list order, in the quoted CSV form. An empty list gives the
 /// header line alone.
 /// Returns the first failure to create, write, flush or close the file
 /// ("open CentralSales.csv: REASON", "write CentralSales.csv: REASON",
-/// "short write", "close CentralSales.csv: REASON"). A file that could not
-/// be created is left as it was; one whose writing failed keeps what
-/// reached it.
+/// "short write", "close CentralSales.csv: REASON", "rename
+/// CentralSales.csv: REASON"). On failure the old file is left exactly as it
+/// was.
 Error MakeCSV(const SalesList& sales);
 
 /// The DIN as written in the output files: its decimal digits, "-" before a

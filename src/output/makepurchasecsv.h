@@ -26,13 +26,13 @@ std::string purchaseFileName(std::string_view storeName);
 /// purchase files could not be written)" when later files failed too.
 Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores);
 
-/// Writes the purchase file `fileName`, created anew or emptied: the header
+/// Writes the purchase file `fileName`, replaced whole (see OutputFile): the header
 /// line "Invoice","DIN","Pack Size","Qty","Invoice Date" and one line per
 /// sale of `rows`, in that order, in the quoted CSV form.
 /// Returns the first failure to create, write, flush or close the file
 /// ("open NAME: REASON", "write NAME: REASON", "short write", "close NAME:
-/// REASON"). A file that could not be created is left as it was; one whose
-/// writing failed keeps what reached it.
+/// REASON", "rename NAME: REASON"). On failure the old file is left exactly
+/// as it was.
 Error MakePurchaseCSV(const std::string& fileName, std::span<const sale* const> rows);
 
 }  // namespace rxsplit

@@ -18,11 +18,34 @@ bool isHexDigit(char c) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-  if (text.size() != lowerWord.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != lowerWord[i]) return false;
+/// `text` without the commas of its integer part, when they separate
+/// thousands: a first group of one to three digits, then groups of exactly
+/// three, the part ending at the end or at a character that is neither digit
+/// nor comma. Any other comma (in a fraction, an exponent, "0,5", "12,34",
+/// "1,2,3") fails: decimal commas must not pass as thousands.
+bool removeThousandsSeparators(std::string_view text, std::string* out) {
+  std::size_t end = 0;
+  while (end < text.size() && (isDigit(text[end]) || text[end] == ',')) ++end;
+  std::string_view integer = text.substr(0, end);
+  std::size_t group = 0;
+  bool firstGroup = true;
+  for (char c : integer) {
+    if (c != ',') {
+      ++group;
+      continue;
+    }
+    if (firstGroup ? (group < 1 || group > 3) : group != 3) return false;
+    firstGroup = false;
+    group = 0;
   }
+  if (group != 3) return false;
+  // A comma and an underscore in one number leave its grouping unclear.
+  if (text.substr(end).find_first_of(",_") != std::string_view::npos) return false;
+  out->clear();
+  for (char c : integer) {
+    if (c != ',') *out += c;
+  }
+  out->append(text.substr(end));
   return true;
 }
 
@@ -44,24 +67,17 @@ std::optional<std::int64_t> parseDin(std::string_view cell) {
 }
 
 std::optional<double> parseQuantity(std::string_view cell) {
-  std::string text;
-  text.reserve(cell.size());
-  for (char c : cell) {
-    if (c != ',') text += c;
-  }
-  std::string_view s = text;
-
+  std::string_view s = cell;
   bool negative = false;
-  bool hasSign = !s.empty() && (s[0] == '+' || s[0] == '-');
-  if (hasSign) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     negative = s[0] == '-';
     s.remove_prefix(1);
   }
-  if (equalsIgnoringCase(s, "inf") || equalsIgnoringCase(s, "infinity")) {
-    double inf = std::numeric_limits<double>::infinity();
-    return negative ? -inf : inf;
+  std::string withoutSeparators;
+  if (s.find(',') != std::string_view::npos) {
+    if (!removeThousandsSeparators(s, &withoutSeparators)) return std::nullopt;
+    s = withoutSeparators;
   }
-  if (!hasSign && equalsIgnoringCase(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   bool hex = s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
   if (hex) s.remove_prefix(2);

@@ -10,15 +10,20 @@ namespace rxsplit {
 /// digits (leading zeros allowed) and nothing else, within 64 bits.
 std::optional<std::int64_t> parseDin(std::string_view cell);
 
-/// The quantity cell with every "," removed, as the nearest double:
+/// The quantity cell as the nearest double, a finite value or nothing:
 /// - decimal: optional sign, digits with an optional point (at least one
 ///   digit), optional exponent "e"/"E" with optional sign and digits;
+/// - commas only as thousands separators in the integer part of a decimal
+///   number: a first group of one to three digits, then groups of exactly
+///   three ("1,234.5", "12,345,678"). Any other comma fails ("0,5", "7,5",
+///   "1.234,5", "12,34", "1,2,3"): a decimal comma must not be read as 5
+///   for 0.5;
 /// - hexadecimal: optional sign, "0x"/"0X", hex digits with an optional
 ///   point, and a mandatory "p"/"P" exponent of decimal digits;
-/// - a single "_" only between two digits (of the mantissa or exponent);
-/// - "inf" or "infinity" with optional sign, and "nan", in any letter case.
-/// No space anywhere. A value beyond the largest double fails; one too small
-/// for the smallest rounds to zero.
+/// - a single "_" only between two digits (of the mantissa or exponent).
+/// No space anywhere. The words for infinity and not-a-number fail, and so
+/// does a value beyond the largest double; one too small for the smallest
+/// rounds to zero.
 std::optional<double> parseQuantity(std::string_view cell);
 
 }  // namespace rxsplit

@@ -46,7 +46,6 @@ TEST(ParseDin, WholeCellSignedDecimal) {
 }
 
 TEST(ParseQuantity, Numbers) {
-  const double inf = std::numeric_limits<double>::infinity();
   const double maxDouble = std::numeric_limits<double>::max();
   const double minSubnormal = std::numeric_limits<double>::denorm_min();
   struct Case {
@@ -55,8 +54,12 @@ TEST(ParseQuantity, Numbers) {
   } const cases[] = {
       {"12", 12},
       {"1,234.5", 1234.5},
-      {"1.234,5", 1.2345},          // the comma goes, wherever it stands
-      {",1,,2,", 12},
+      {"1,000", 1000},
+      {"12,345,678", 12345678},
+      {"-1,234.5", -1234.5},
+      {"+999,999.25", 999999.25},
+      {"1,000e3", 1e6},
+      {"0,000", 0},
       {"-12", -12},
       {"+12", 12},
       {".5", 0.5},
@@ -75,10 +78,6 @@ TEST(ParseQuantity, Numbers) {
       {"0xAbCp0", 2748},
       {"0x1.fffffffffffffp1023", maxDouble},
       {"0x1p-1074", minSubnormal},
-      {"inf", inf},
-      {"+Inf", inf},
-      {"-INFINITY", -inf},
-      {"iNfInItY", inf},
       // Correctly rounded, halfway cases to even.
       {"9007199254740993", 9007199254740992.0},
       {"9007199254740993.000000000000000000000001", 9007199254740994.0},
@@ -104,10 +103,29 @@ TEST(ParseQuantity, Numbers) {
     EXPECT_EQ(c.value, *qty);
     EXPECT_EQ(std::signbit(c.value), std::signbit(*qty));
   }
-  std::optional<double> nan = parseQuantity("NaN");
-  ASSERT_TRUE(nan.has_value());
-  EXPECT_TRUE(std::isnan(*nan));
-  ASSERT_TRUE(parseQuantity("nan").has_value());
+}
+
+TEST(ParseQuantity, CommasOnlySeparateThousands) {
+  // Each of these would read as another number if the commas were dropped.
+  const std::string bad[] = {
+      "0,5", "7,5", "1.234,5", "12,34", "1,2,3", "1,0000", "1234,567", ",5", "5,", "1,,000",
+      ",1,,2,", "-0,5", "1,000,00", "1.5,000", "1e1,000", "0x1,000p0", "1_000,000", "1,000_000",
+  };
+  for (const std::string& cell : bad) {
+    SCOPED_TRACE(cell);
+    EXPECT_FALSE(parseQuantity(cell).has_value());
+  }
+}
+
+TEST(ParseQuantity, InfinityAndNotANumberAreNoQuantities) {
+  const std::string bad[] = {
+      "inf", "INF", "+Inf", "-inf", "infinity", "-INFINITY", "iNfInItY", "nan", "NaN", "NAN",
+      "+nan", "-NaN", "1e309", "-1e309",
+  };
+  for (const std::string& cell : bad) {
+    SCOPED_TRACE(cell);
+    EXPECT_FALSE(parseQuantity(cell).has_value());
+  }
 }
 
 TEST(ParseQuantity, NotNumbers) {

@@ -16,11 +16,19 @@
 #include "report/cleanstring.h"
 #include "report/hugepages.h"
 #include "report/makeinvoicenumbers.h"
+#include "report/quantitysums.h"
+#include "text/visibletext.h"
 
 namespace rxsplit {
 
 Error ProcessFile(const std::string& fName, SalesList* sales) {
+  PassedOverRows ignored;
+  return ProcessFile(fName, sales, &ignored);
+}
+
+Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver) {
   sales->clear();
+  *passedOver = PassedOverRows();
   std::string_view name = fName;
   if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
@@ -29,12 +37,13 @@ Error ProcessFile(const std::string& fName, SalesList* sales) {
   std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
   if (extension != ".csv") return Error::failure("Unknown error occurred during file processing");
 
-  Error err = processCSV(fName, sales);
+  Error err = processCSV(fName, sales, CsvReader::kDefaultBlockSize, passedOver);
   if (err) sales->clear();
   return err;
 }
 
-Error processCSV(const std::string& filename, SalesList* sales, std::size_t blockSize) {
+Error processCSV(const std::string& filename, SalesList* sales, std::size_t blockSize,
+                 PassedOverRows* passedOver) {
   sales->clear();
   FileSource source;
   if (Error err = source.open(filename)) return err;
@@ -49,7 +58,13 @@ Error processCSV(const std::string& filename, SalesList* sales, std::size_t bloc
     sales->reserve(std::min(size / kReportBytesPerSale, kMaxReservedSales));
     adviseHugePages(sales->data(), sales->capacity() * sizeof(sale));
   }
-  return processReport(filename, &source, sales, blockSize);
+  Error err = processReport(filename, &source, sales, blockSize, passedOver);
+  // A report cut or grown while it was read would make books that look
+  // complete; it may also be the cause of a CSV error.
+  if (source.changedWhileRead()) {
+    return Error::failure(visibleName(filename) + ": the file changed while it was being read");
+  }
+  return err;
 }
 
 namespace {
@@ -57,7 +72,8 @@ namespace {
 /// The reader state of one report.
 class SalesBuilder {
  public:
-  explicit SalesBuilder(SalesList* sales) : sales_(sales) {}
+  SalesBuilder(SalesList* sales, PassedOverRows* passedOver)
+      : sales_(sales), passedOver_(passedOver) {}
 
   /// Takes `cells` as a data record if the header is known and its four cells
   /// convert; otherwise scans it as a header. Fails only when a transaction
@@ -67,7 +83,8 @@ class SalesBuilder {
   /// has been read: its slot in the sale index is asked for at once, and a
   /// lookup in a table far larger than the cache then finds it at hand.
   /// finish() settles the last one.
-  Error take(const std::vector<std::string>& cells) {
+  /// `line` is the report line where the record starts.
+  Error take(const std::vector<std::string>& cells, std::int64_t line) {
     if (foundSalesData_) {
       bool isData = false;
       Row row;
@@ -79,6 +96,9 @@ class SalesBuilder {
         pending_ = row;
         return {};
       }
+      ReportColumns before{customerColumn_, periodColumn_, dinColumn_, qtyColumn_};
+      if (!scanHeader(cells)) passedOver_->consider(line, cells, before);
+      return {};
     }
     scanHeader(cells);
     return {};
@@ -90,7 +110,8 @@ class SalesBuilder {
   bool foundSalesData() const { return foundSalesData_; }
 
  private:
-  void scanHeader(const std::vector<std::string>& cells) {
+  /// Whether the record names all four columns.
+  bool scanHeader(const std::vector<std::string>& cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       std::string name = cleanStringForComparison(cells[i]);
@@ -108,7 +129,9 @@ class SalesBuilder {
         hasDispensed = true;
       }
     }
-    if (hasCustomer && hasPeriod && hasPillID && hasDispensed) foundSalesData_ = true;
+    bool complete = hasCustomer && hasPeriod && hasPillID && hasDispensed;
+    if (complete) foundSalesData_ = true;
+    return complete;
   }
 
   // Equal calendar days have equal yyyy-mm-dd texts and equal day counts.
@@ -266,6 +289,7 @@ class SalesBuilder {
   static constexpr std::size_t kMaxRememberedCells = 4096;
 
   SalesList* sales_;
+  PassedOverRows* passedOver_;
   std::size_t customerColumn_ = 0;
   std::size_t periodColumn_ = 0;
   std::size_t dinColumn_ = 0;
@@ -283,10 +307,13 @@ class SalesBuilder {
 }  // namespace
 
 Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
-                    std::size_t blockSize) {
+                    std::size_t blockSize, PassedOverRows* passedOver) {
   sales->clear();
-  CsvReader reader(filename, source, blockSize);
-  SalesBuilder builder(sales);
+  PassedOverRows unused;
+  if (passedOver == nullptr) passedOver = &unused;
+  const std::string label = visibleName(filename);
+  CsvReader reader(label, source, blockSize);
+  SalesBuilder builder(sales, passedOver);
   std::vector<std::string> cells;
   for (;;) {
     bool gotRecord = false;
@@ -295,15 +322,15 @@ Error processReport(const std::string& filename, ByteSource* source, SalesList* 
       return err;
     }
     if (!gotRecord) break;
-    if (Error err = builder.take(cells)) return err;
+    if (Error err = builder.take(cells, reader.recordLine())) return err;
   }
   builder.finish();
   if (!builder.foundSalesData()) {
-    return Error::failure(filename +
+    return Error::failure(label +
                           ": no header row naming the columns Customer, Period, Pill ID and "
                           "Dispensed");
   }
-  return {};
+  return checkQuantitySums(filename, *sales);
 }
 
 }  // namespace rxsplit

@@ -9,6 +9,7 @@
 #include "error.h"
 #include "csv/csvreader.h"
 #include "files/bytesource.h"
+#include "report/passedover.h"
 #include "report/sale.h"
 
 namespace rxsplit {
@@ -21,6 +22,11 @@ namespace rxsplit {
 /// header row naming the four columns).
 Error ProcessFile(const std::string& fName, SalesList* sales);
 
+/// ProcessFile, also collecting into `passedOver` (emptied first) the
+/// records after the header row that were passed over though they look like
+/// dispensings.
+Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver);
+
 /// Reads the report `filename` into `sales`, which it first empties. Records
 /// before the first header row (one naming the customer, period, pill ID and
 /// dispensed columns) are skipped; later records whose four cells convert
@@ -30,12 +36,20 @@ Error ProcessFile(const std::string& fName, SalesList* sales);
 /// On failure `sales` holds what was built before it, and the error is the
 /// open's, the reader's, or, when no record names all four columns (an
 /// empty file too), "FILENAME: no header row naming the columns Customer,
-/// Period, Pill ID and Dispensed".
+/// Period, Pill ID and Dispensed", "FILENAME: the file changed while it
+/// was being read" (see FileSource::changedWhileRead; it takes the place of
+/// any other error), or checkQuantitySums' when merged
+/// quantities add up beyond the largest number. Names in errors are shown as
+/// visibleName shows them.
+/// Records passed over after the header row that look like dispensings go
+/// to `passedOver` when it is given.
 Error processCSV(const std::string& filename, SalesList* sales,
-                 std::size_t blockSize = CsvReader::kDefaultBlockSize);
+                 std::size_t blockSize = CsvReader::kDefaultBlockSize,
+                 PassedOverRows* passedOver = nullptr);
 
 /// processCSV over any byte source; `filename` labels errors.
 Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
-                    std::size_t blockSize = CsvReader::kDefaultBlockSize);
+                    std::size_t blockSize = CsvReader::kDefaultBlockSize,
+                    PassedOverRows* passedOver = nullptr);
 
 }  // namespace rxsplit

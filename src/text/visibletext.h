@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,19 @@ namespace rxsplit {
 /// Everything else is copied unchanged; text without such bytes comes back
 /// as it was.
 std::string visibleText(std::string_view text);
+
+/// The most characters of one name or cell that a message shows.
+inline constexpr std::size_t kMessageCharacters = 60;
+
+/// `text` as one name in a message line: visibleText of it, and when it
+/// holds more than 60 characters (a byte that is no well-formed UTF-8 counts
+/// as one), only the first 60, then "…" and its length, e.g.
+/// "SSSS…SSSS… (10000 characters)". A message stays one short line whatever
+/// a file name or a report's cell holds.
+std::string visibleName(std::string_view text);
+
+/// visibleName inside double quotes, a length after the closing quote:
+/// "\"Main St\"", "\"SSSS…\" (10000 characters)".
+std::string visibleQuoted(std::string_view text);
 
 }  // namespace rxsplit

@@ -34,5 +34,38 @@ TEST(VisibleTextTest, ReplacesWhatATerminalWouldActOn) {
   }
 }
 
+TEST(VisibleTextTest, NamesInMessagesAreCutAfterSixtyCharacters) {
+  const std::string sixty(60, 'S');
+  const std::string accents = std::string(30, 'a') + [] {
+    std::string e;
+    for (int i = 0; i < 31; ++i) e += "\xC3\xA9";
+    return e;
+  }();
+  struct Case {
+    std::string text;
+    std::string name;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"March.csv", "March.csv", "\"March.csv\""},
+      {"", "", "\"\""},
+      {sixty, sixty, "\"" + sixty + "\""},
+      {sixty + "T", sixty + "\u2026 (61 characters)", "\"" + sixty + "\u2026\" (61 characters)"},
+      {std::string(10000, 'S'), sixty + "\u2026 (10000 characters)",
+       "\"" + sixty + "\u2026\" (10000 characters)"},
+      // Characters, not bytes, are counted; a stray byte is one character.
+      {accents, accents.substr(0, 30 + 2 * 30) + "\u2026 (61 characters)",
+       "\"" + accents.substr(0, 30 + 2 * 30) + "\u2026\" (61 characters)"},
+      {std::string(59, 'x') + "\x1b\xff", std::string(59, 'x') + "^[\u2026 (61 characters)",
+       "\"" + std::string(59, 'x') + "^[\u2026\" (61 characters)"},
+      {"two\nlines.csv", "two^Jlines.csv", "\"two^Jlines.csv\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 80)));
+    EXPECT_EQ(c.name, visibleName(c.text));
+    EXPECT_EQ(c.quoted, visibleQuoted(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace rxsplit

@@ -1,0 +1,36 @@
+#include "output/outputnames.h"
+
+#include <optional>
+
+#include "files/fileidentity.h"
+#include "output/makecsv.h"
+#include "output/makepurchasecsv.h"
+#include "text/visibletext.h"
+
+namespace rxsplit {
+
+namespace {
+
+Error checkNotTheReport(const std::string& report, const std::string& output) {
+  if (!sameFile(report, output)) return {};
+  return Error::failure(visibleName(output) +
+                        " would overwrite the report being read; rename the report and run again");
+}
+
+}  // namespace
+
+Error checkOutputNames(const std::string& report, const std::vector<std::string>& stores) {
+  if (Error err = checkNotTheReport(report, kCentralSalesName)) return err;
+  std::optional<std::size_t> longest = longestNameIn(".");
+  for (const std::string& store : stores) {
+    std::string name = purchaseFileName(store);
+    if (longest && name.size() > *longest) {
+      return Error::failure("store name " + visibleQuoted(store) +
+                            " makes a purchase file name too long for this folder");
+    }
+    if (Error err = checkNotTheReport(report, name)) return err;
+  }
+  return {};
+}
+
+}  // namespace rxsplit

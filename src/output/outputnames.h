@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "error.h"
+
+namespace rxsplit {
+
+/// Checks, before the first byte is written, that the run can write every
+/// output file of `stores` (as GetStores gives them) beside the report
+/// `report`, so that a run that cannot finish touches nothing:
+/// - every purchase file name fits the working folder's longest name, else
+///   "store name \"SSSS…\" (10000 characters) makes a purchase file name too
+///   long for this folder";
+/// - no output name (CentralSales.csv, a purchase file) is the report itself
+///   (the same file, links followed), else "north-purchases.csv would
+///   overwrite the report being read; rename the report and run again".
+/// Names are shown as visibleName and visibleQuoted show them. The first
+/// failure in the order CentralSales.csv, then the stores, is returned.
+Error checkOutputNames(const std::string& report, const std::vector<std::string>& stores);
+
+}  // namespace rxsplit

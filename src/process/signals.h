@@ -1,0 +1,23 @@
+#pragma once
+
+namespace rxsplit {
+
+/// Ignores SIGPIPE for the rest of the process: a closed standard output
+/// (`rxsplit | head`) makes a write fail with EPIPE instead of ending the run
+/// in the middle of the output files.
+void ignoreBrokenPipe();
+
+/// While it lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT first call `cleanup`
+/// and then end the process as the signal does by default. `cleanup` runs in
+/// the signal handler, so it must be async-signal-safe. A signal that was
+/// ignored when the object was made stays ignored. The destructor puts the
+/// actions it found back. One at a time.
+class CleanupOnFatalSignals {
+ public:
+  explicit CleanupOnFatalSignals(void (*cleanup)() noexcept);
+  ~CleanupOnFatalSignals();
+  CleanupOnFatalSignals(const CleanupOnFatalSignals&) = delete;
+  CleanupOnFatalSignals& operator=(const CleanupOnFatalSignals&) = delete;
+};
+
+}  // namespace rxsplit

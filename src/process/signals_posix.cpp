@@ -1,0 +1,56 @@
+#include <signal.h>
+
+#include <iterator>
+
+#include "process/signals.h"
+
+namespace rxsplit {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Shared with the signal handler, hence plain globals.
+void (*volatile gCleanup)() noexcept = nullptr;
+struct sigaction gPrevious[std::size(kFatalSignals)];
+
+void onFatalSignal(int signal) {
+  if (auto cleanup = gCleanup) cleanup();
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signal, &defaultAction, nullptr);
+  // Blocked while this handler runs; delivered, with the default action, as
+  // soon as it returns.
+  raise(signal);
+}
+
+}  // namespace
+
+void ignoreBrokenPipe() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+CleanupOnFatalSignals::CleanupOnFatalSignals(void (*cleanup)() noexcept) {
+  gCleanup = cleanup;
+  struct sigaction action {};
+  action.sa_handler = onFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], nullptr, &gPrevious[i]);
+    if (gPrevious[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
+  }
+}
+
+CleanupOnFatalSignals::~CleanupOnFatalSignals() {
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
+  }
+  gCleanup = nullptr;
+}
+
+}  // namespace rxsplit
