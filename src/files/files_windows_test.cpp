@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,50 @@ TEST_F(WindowsFilesTest, OutputFileTakesAUtf8NameAndReplacesTheContent) {
   }
 }
 
+TEST_F(WindowsFilesTest, OutputIsReplacedWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    bool existed;
+    bool writeFails;
+    std::string content;  // of out.csv afterwards; empty: not there
+  };
+  const Case cases[] = {
+      {"new file", false, false, "new\n"},
+      {"replaced file", true, false, "new\n"},
+      {"new file, failed write", false, true, ""},
+      {"replaced file, failed write", true, true, "old content\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("out.csv");
+    if (c.existed) writeWide(L"out.csv", "old content\n");
+    OutputFile::WriteFunction failing = [](int, const void*, std::size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    OutputFile file(4, c.writeFails ? failing : OutputFile::WriteFunction());
+    ASSERT_FALSE(file.create("out.csv"));
+    ASSERT_FALSE(file.write("new\n"));  // held by the buffer until finish
+    Error finished = file.finish();
+    if (c.writeFails) {
+      EXPECT_EQ("write out.csv: No space left on device", finished.message());
+    } else {
+      EXPECT_FALSE(finished) << finished.message();
+    }
+    std::vector<std::string> names;
+    ASSERT_FALSE(listWorkingDirectory(&names));
+    std::sort(names.begin(), names.end());
+    // No temporary is left behind.
+    const std::vector<std::string> expected =
+        c.content.empty() ? std::vector<std::string>{".", ".."}
+                          : std::vector<std::string>{".", "..", "out.csv"};
+    EXPECT_EQ(expected, names);
+    if (!c.content.empty()) {
+      EXPECT_EQ(c.content, readWide(L"out.csv"));
+    }
+  }
+}
+
 TEST_F(WindowsFilesTest, LineFeedsAreWrittenAsTheyAre) {
   OutputFile file;
   ASSERT_FALSE(file.create("out.csv"));
@@ -126,6 +171,31 @@ TEST_F(WindowsFilesTest, FileSourceReadsAUtf8NameWhileOthersHoldTheFile) {
   }
   CloseHandle(writer);
   EXPECT_EQ("\"Customer\"\r\n\"A\"\r\n", bytes);
+}
+
+TEST_F(WindowsFilesTest, FileSourceSeesAReportThatChangesWhileItIsRead) {
+  struct Case {
+    const char* what;
+    void (*change)();
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"grown", [] { std::ofstream("March.csv", std::ios::app | std::ios::binary) << "more\n"; }, true},
+      {"cut", [] { std::filesystem::resize_file("March.csv", 3); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeWide(L"March.csv", "abcdefghij\n");
+    FileSource source;
+    ASSERT_FALSE(source.open("March.csv"));
+    char block[4];
+    std::size_t got = 0;
+    ASSERT_FALSE(source.read(block, sizeof block, &got));
+    c.change();
+    while (got > 0) ASSERT_FALSE(source.read(block, sizeof block, &got));
+    EXPECT_EQ(c.changed, source.changedWhileRead());
+  }
 }
 
 TEST_F(WindowsFilesTest, FileSourceOpenFailureGivesTheSystemsReason) {
