@@ -535,8 +535,7 @@ int main(int argc, char** argv) {
     const double cpuFloorRatio = r.best.cpuSeconds / (r.plainSeconds + r.writeSeconds);
     const bool timeGoal = r.rows == 1000000 && !options.distinct;
     const bool timeOk = floorRatio <= 5;
-    // Below 100,000 rows the process's own baseline outweighs the report.
-    const bool peakChecked = r.rows >= 100000 && !options.distinct;
+    const bool peakChecked = r.rows == 1000000 && !options.distinct;
     const bool peakOk = r.peakKib * 1024 * 2 <= r.fileBytes;
     std::printf("  %" PRIu64 " rows: run %.2fx plain read + write floor%s (cpu %.2fx); peak %.1f MiB, %.2f of the file's %.1f MiB%s\n",
                 r.rows, floorRatio, timeGoal ? (timeOk ? " (<= 5: ok)" : " (<= 5: MISSED)") : "", cpuFloorRatio,

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::tuple<std::string, std::string, std::int64_t>> keys;
     std::set<std::string> rxNums;
     for (const rxsplit::sale& s : sales) {
-      if (!keys.emplace(s.storeName, s.saleDate, s.din).second) std::abort();
-      if (!rxNums.insert(s.rxNum).second || s.rxNum.size() < 2 || s.rxNum[0] != 'T') std::abort();
+      std::string rxNum = s.rxNum.text();
+      if (!keys.emplace(sales.storeName(s), rxsplit::dayText(s.saleDate), s.din).second) std::abort();
+      if (!rxNums.insert(rxNum).second || rxNum.size() < 2 || rxNum[0] != 'T') std::abort();
     }
   }
   return 0;
