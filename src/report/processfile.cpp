@@ -92,7 +92,7 @@ class SalesBuilder {
   /// Takes `cells` as a data record if the header is known and its four cells
   /// convert; otherwise scans it as a header. Fails only when a transaction
   /// number cannot be made.
-  Error take(const std::vector<std::string>& cells) {
+  Error take(const std::vector<std::string_view>& cells) {
     if (foundSalesData_) {
       bool isData = false;
       Row row;
@@ -109,7 +109,7 @@ class SalesBuilder {
   bool foundSalesData() const { return foundSalesData_; }
 
  private:
-  void scanHeader(const std::vector<std::string>& cells) {
+  void scanHeader(const std::vector<std::string_view>& cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       std::string name = cleanStringForComparison(cells[i]);
@@ -137,7 +137,7 @@ class SalesBuilder {
     std::chrono::year_month_day date;
   };
 
-  Error convertData(const std::vector<std::string>& cells, Row* row, bool* isData) {
+  Error convertData(const std::vector<std::string_view>& cells, Row* row, bool* isData) {
     *isData = false;
     std::size_t width = cells.size();
     if (dinColumn_ >= width || qtyColumn_ >= width || periodColumn_ >= width ||
@@ -227,7 +227,7 @@ Error processReport(const std::string& filename, ByteSource* source, SalesList* 
   sales->clear();
   CsvReader reader(filename, source, blockSize);
   SalesBuilder builder(sales);
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   for (;;) {
     bool gotRecord = false;
     if (Error err = reader.next(&cells, &gotRecord)) return err;

@@ -27,7 +27,7 @@ Outcome readAll(std::string_view bytes, std::size_t blockSize, std::size_t piece
   rxsplit::StringSource source(bytes, piece);
   rxsplit::CsvReader reader("fuzz.csv", &source, blockSize);
   Outcome out;
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   for (;;) {
     bool got = false;
     rxsplit::Error err = reader.next(&cells, &got);
@@ -39,7 +39,7 @@ Outcome readAll(std::string_view bytes, std::size_t blockSize, std::size_t piece
     if (!got) return out;
     if (cells.empty()) std::abort();
     if (!out.records.empty() && cells.size() != out.records.front().size()) std::abort();
-    out.records.push_back(cells);
+    out.records.emplace_back(cells.begin(), cells.end());
   }
 }
 
