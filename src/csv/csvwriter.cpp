@@ -1,5 +1,6 @@
 #include "csv/csvwriter.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "text/utf8.h"
@@ -41,9 +42,7 @@ void appendQuotedField(std::string_view field, std::string* out) {
   out->push_back('"');
 }
 
-}  // namespace
-
-void appendQuotedRecord(std::span<const std::string_view> fields, std::string* out) {
+void appendQuotedFields(std::span<const std::string_view> fields, std::string* out) {
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) out->push_back(',');
@@ -51,6 +50,46 @@ void appendQuotedRecord(std::span<const std::string_view> fields, std::string* o
     appendQuotedField(field, out);
   }
   out->push_back('\n');
+}
+
+// ASCII without a double quote is written as it is.
+bool isPlain(std::string_view field) {
+  unsigned char special = 0;
+  for (char c : field) {
+    auto u = static_cast<unsigned char>(c);
+    special |= static_cast<unsigned char>(u | (u == '"' ? 0x80 : 0));
+  }
+  return special < 0x80;
+}
+
+}  // namespace
+
+void appendQuotedRecord(std::span<const std::string_view> fields, std::string* out) {
+  // The fields the program writes are plain: such a record's size is known
+  // beforehand, and its fields are copied whole.
+  std::size_t size = 1;
+  bool plain = true;
+  for (std::string_view field : fields) {
+    size += field.size() + 3;
+    plain = plain && isPlain(field);
+  }
+  if (plain) {
+    if (!fields.empty()) --size;  // no comma before the first field
+    const std::size_t start = out->size();
+    out->resize(start + size);
+    char* at = out->data() + start;
+    bool first = true;
+    for (std::string_view field : fields) {
+      if (!first) *at++ = ',';
+      first = false;
+      *at++ = '"';
+      at = std::copy(field.begin(), field.end(), at);
+      *at++ = '"';
+    }
+    *at = '\n';
+    return;
+  }
+  appendQuotedFields(fields, out);
 }
 
 Error CsvWriter::writeRecord(std::span<const std::string_view> fields) {

@@ -19,6 +19,18 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
   };
   if (std::isnan(quantity)) return put("NaN");
   if (std::isinf(quantity)) return put(quantity > 0 ? "+Inf" : "-Inf");
+  // Most quantities are whole or halves, whose text needs no rounding: the
+  // general conversion below costs ten times as much.
+  const double magnitude = std::fabs(quantity);
+  if (magnitude < 0x1p52 && magnitude * 2 == std::floor(magnitude * 2)) {
+    const auto whole = static_cast<std::int64_t>(magnitude);
+    char* end = out;
+    if (std::signbit(quantity)) *end++ = '-';
+    end = std::to_chars(end, out + room, whole).ptr;
+    *end++ = '.';
+    *end++ = magnitude == static_cast<double>(whole) ? '0' : '5';
+    return static_cast<std::size_t>(end - out);
+  }
   // to_chars rounds the exact binary value, ties to even, and keeps the sign
   // of a negative value that rounds to zero.
   auto result = std::to_chars(out, out + room, quantity, std::chars_format::fixed, 1);
