@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <utility>
 
 #include "digest/md5.h"
@@ -52,9 +53,21 @@ Error makeInvoiceNumbers(std::int64_t idin, std::chrono::year_month_day dispDate
 }
 
 TransactionNumber invoiceBaseNumber(std::string_view storeNum, int dayNum, std::int64_t din) {
-  // Four digits, a day of at most three and two characters of a DIN: always
-  // a form fromDigits takes.
-  return *TransactionNumber::fromDigits(invoiceBase(storeNum, dayNum, din));
+  // invoiceBase's text without making it: four digits, a day of at most
+  // three and two characters of a DIN are always a form fromDigits takes.
+  char text[4 + 3 + 2];
+  std::size_t size = storeNum.copy(text, 4);
+  size = static_cast<std::size_t>(std::to_chars(text + size, text + sizeof text - 2, dayNum).ptr - text);
+  if (din >= 0 || din <= -10) {
+    // The last two digits of |din|, with a leading zero for a DIN below 10.
+    auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
+    text[size++] = static_cast<char>('0' + lastTwo / 10);
+    text[size++] = static_cast<char>('0' + lastTwo % 10);
+  } else {
+    text[size++] = '-';
+    text[size++] = static_cast<char>('0' - din);
+  }
+  return *TransactionNumber::fromDigits(std::string_view(text, size));
 }
 
 IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {
