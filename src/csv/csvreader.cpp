@@ -68,9 +68,7 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
         }
       }
       result = step(c, at);
-      if (result == Step::Continue && (state_ == State::Unquoted || state_ == State::Quoted)) {
-        takePlainRun();
-      }
+      if (result == Step::Continue) takeRuns();
     }
     if (result == Step::RecordDone) {
       *gotRecord = true;
@@ -80,8 +78,29 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
   }
 }
 
-// Cell text runs to the next byte that step() must see; taking the run at
-// once saves a call per byte.
+// Cell text runs to the next byte that step() must see, and most of the
+// commas that end a cell are followed by plain text: both are taken here in
+// a loop, so step() sees only quotes, line ends and empty cells. A comma is
+// taken only where step() would take it alone (after an unquoted cell or a
+// closing quote), and the cell after it only when it begins with a byte
+// that step() would append.
+void CsvReader::takeRuns() {
+  for (;;) {
+    if (state_ == State::Unquoted || state_ == State::Quoted) takePlainRun();
+    if (pos_ == len_ || block_[pos_] != ',') return;
+    if (state_ != State::Unquoted && state_ != State::QuoteInQuoted) return;
+    ++pos_;
+    ++column_;
+    afterHighByte_ = false;
+    state_ = State::FieldStart;
+    if (pos_ == len_) return;
+    char first = block_[pos_];
+    if (first == '"' || first == ',' || first == '\n' || first == '\r') return;
+    beginCell();
+    state_ = State::Unquoted;
+  }
+}
+
 void CsvReader::takePlainRun() {
   // Bytes that end a run: bit 0 in a quoted cell, bit 1 in an unquoted one.
   static constexpr auto kStops = [] {

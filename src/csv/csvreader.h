@@ -79,6 +79,7 @@ class CsvReader {
   };
 
   Step step(char c, std::size_t at);
+  void takeRuns();
   void takePlainRun();
   Step finish();
   Step endRecord();
