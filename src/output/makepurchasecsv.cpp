@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ranges>
 #include <unordered_map>
 #include <utility>
 
@@ -76,9 +77,13 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
 Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
                       std::span<const std::uint32_t> rows) {
   SaleTexts texts;
-  return writeCsvFile(fileName, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"}, rows,
-                      [&](std::uint32_t row) {
-                        texts.set(sales[row]);
+  // A store's sales lie scattered through the list: the one a few rows ahead
+  // is asked for early, so that its memory is at hand when its turn comes.
+  constexpr std::size_t kAhead = 8;
+  return writeCsvFile(fileName, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
+                      std::views::iota(std::size_t{0}, rows.size()), [&](std::size_t i) {
+                        if (i + kAhead < rows.size()) sales.prefetch(rows[i + kAhead]);
+                        texts.set(sales[rows[i]]);
                         return std::array<std::string_view, 5>{texts.rxNum(), texts.din(), "1",
                                                                texts.quantity(), texts.date()};
                       });

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,6 +72,9 @@ class SaleIndex {
     return {*entry - std::size_t{1}, added};
   }
 
+  /// Asks the memory for the slot where a lookup of `key` begins.
+  void prefetch(const SaleKey& key) const { table_.prefetch(hashOf(key)); }
+
  private:
   static SaleKey keyOf(const sale& s) { return SaleKey{s.store, s.saleDate, s.din}; }
 
@@ -92,18 +96,30 @@ class SalesBuilder {
   /// Takes `cells` as a data record if the header is known and its four cells
   /// convert; otherwise scans it as a header. Fails only when a transaction
   /// number cannot be made.
+  ///
+  /// A data record is merged one record late: the slot of its key in the
+  /// sale index is asked for at once, and a lookup in a table far larger
+  /// than the cache then finds it at hand. finish() merges the last one.
   Error take(const std::vector<std::string_view>& cells) {
     if (foundSalesData_) {
       bool isData = false;
       Row row;
       if (Error err = convertData(cells, &row, &isData)) return err;
       if (isData) {
-        mergeOrAdd(row);
+        saleIndex_.prefetch(row.key);
+        if (pending_) mergeOrAdd(*pending_);
+        pending_ = row;
         return {};
       }
     }
     scanHeader(cells);
     return {};
+  }
+
+  /// Merges the data record still waiting, if any.
+  void finish() {
+    if (pending_) mergeOrAdd(*pending_);
+    pending_.reset();
   }
 
   bool foundSalesData() const { return foundSalesData_; }
@@ -217,6 +233,7 @@ class SalesBuilder {
   std::unordered_map<std::string, StoreId> storeByName_;
   std::unordered_map<std::string, StoreId, CellHash, std::equal_to<>> storeByCell_;
   SaleIndex saleIndex_;
+  std::optional<Row> pending_;
   IssuedNumbers numbers_;
 };
 
@@ -230,10 +247,15 @@ Error processReport(const std::string& filename, ByteSource* source, SalesList* 
   std::vector<std::string_view> cells;
   for (;;) {
     bool gotRecord = false;
-    if (Error err = reader.next(&cells, &gotRecord)) return err;
+    Error err = reader.next(&cells, &gotRecord);
+    if (!err && gotRecord) err = builder.take(cells);
+    if (err) {
+      builder.finish();
+      return err;
+    }
     if (!gotRecord) break;
-    if (Error err = builder.take(cells)) return err;
   }
+  builder.finish();
   if (!builder.foundSalesData()) {
     return Error::failure(filename +
                           ": no header row naming the columns Customer, Period, Pill ID and "

@@ -95,6 +95,10 @@ class SalesList {
   const sale& operator[](std::size_t i) const { return blocks_[i / kBlockSales][i % kBlockSales]; }
   sale& operator[](std::size_t i) { return blocks_[i / kBlockSales][i % kBlockSales]; }
 
+  /// Asks the memory for the sale at `i`, so that a read of it a little
+  /// later finds it at hand.
+  void prefetch(std::size_t i) const { __builtin_prefetch(&(*this)[i]); }
+
   /// Appends `s`, whose store must be a number that addStore gave.
   void push_back(const sale& s);
 
