@@ -51,7 +51,13 @@ std::string quantityText(double quantity) {
 
 void SaleTexts::set(const sale& s) {
   dinSize_ = writeDin(s.din, din_, sizeof din_);
-  writeDayText(s.saleDate, date_);
+  // Sales stand in the order of the report, mostly by day: the date text is
+  // made again only when the day changes.
+  if (!dateSet_ || s.saleDate != dateDay_) {
+    writeDayText(s.saleDate, date_);
+    dateDay_ = s.saleDate;
+    dateSet_ = true;
+  }
   quantitySize_ = writeQuantity(s.quantity, quantity_, sizeof quantity_);
   rxNumSize_ = static_cast<std::size_t>(s.rxNum.writeText(rxNum_) - rxNum_);
 }

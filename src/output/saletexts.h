@@ -41,6 +41,8 @@ class SaleTexts {
   // make up the rest.
   char quantity_[std::numeric_limits<double>::max_exponent10 + 8];
   char rxNum_[TransactionNumber::kMaxTextSize];
+  SaleDay dateDay_ = 0;  // the day date_ holds; none before the first set()
+  bool dateSet_ = false;
   std::size_t dinSize_ = 0;
   std::size_t quantitySize_ = 0;
   std::size_t rxNumSize_ = 0;

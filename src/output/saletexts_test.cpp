@@ -98,17 +98,24 @@ TEST(SaleTextsTest, EveryFieldOfASale) {
       {{"A", "0000-01-01", -5, 0.75, "T0755567"}, "-5", "0000-01-01", "0.8"},
       {{"A", "9999-12-31", 0, -0.0, "T190961-5"}, "0", "9999-12-31", "-0.0"},
       {{"A", "1969-12-31", 7, 1e20, "T00001"}, "7", "1969-12-31", "100000000000000000000.0"},
+      {{"A", "1969-12-31", 8, 2.25, "T2"}, "8", "1969-12-31", "2.2"},
+      {{"A", "1970-01-01", 9, 0.15, "T3"}, "9", "1970-01-01", "0.1"},  // day 0 after another day
   };
+  // One SaleTexts for all, as a writer uses it: each set() replaces every text.
+  SaleTexts texts;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields.rxNum);
     SalesList sales = salesFromTexts({c.fields});
-    SaleTexts texts;
     texts.set(sales[0]);
     EXPECT_EQ(c.din, texts.din());
     EXPECT_EQ(c.date, texts.date());
     EXPECT_EQ(c.quantity, texts.quantity());
     EXPECT_EQ(c.fields.rxNum, texts.rxNum());
   }
+  // The first day a SaleTexts writes may be day 0 itself.
+  SaleTexts fresh;
+  fresh.set(salesFromTexts({{"A", "1970-01-01", 1, 1, "T1"}})[0]);
+  EXPECT_EQ("1970-01-01", fresh.date());
 }
 
 }  // namespace
