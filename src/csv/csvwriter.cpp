@@ -52,43 +52,38 @@ void appendQuotedFields(std::span<const std::string_view> fields, std::string* o
   out->push_back('\n');
 }
 
-// ASCII without a double quote is written as it is.
-bool isPlain(std::string_view field) {
-  unsigned char special = 0;
-  for (char c : field) {
-    auto u = static_cast<unsigned char>(c);
-    special |= static_cast<unsigned char>(u | (u == '"' ? 0x80 : 0));
-  }
-  return special < 0x80;
-}
-
 }  // namespace
 
 void appendQuotedRecord(std::span<const std::string_view> fields, std::string* out) {
-  // The fields the program writes are plain: such a record's size is known
-  // beforehand, and its fields are copied whole.
-  std::size_t size = 1;
-  bool plain = true;
+  // The fields the program writes are plain ASCII without a double quote.
+  // Such a record is written by copying each field whole between its quotes
+  // and checked afterwards in one pass over its bytes (a loop the compiler
+  // runs many bytes at a time): it holds no byte above 0x7F and no quote
+  // but its own. Any other record is written again, field by field.
+  std::size_t size = fields.empty() ? 1 : fields.size() * 3;
+  for (std::string_view field : fields) size += field.size();
+  const std::size_t start = out->size();
+  out->resize(start + size);
+  char* at = out->data() + start;
+  bool first = true;
   for (std::string_view field : fields) {
-    size += field.size() + 3;
-    plain = plain && isPlain(field);
+    if (!first) *at++ = ',';
+    first = false;
+    *at++ = '"';
+    at = std::copy(field.begin(), field.end(), at);
+    *at++ = '"';
   }
-  if (plain) {
-    if (!fields.empty()) --size;  // no comma before the first field
-    const std::size_t start = out->size();
-    out->resize(start + size);
-    char* at = out->data() + start;
-    bool first = true;
-    for (std::string_view field : fields) {
-      if (!first) *at++ = ',';
-      first = false;
-      *at++ = '"';
-      at = std::copy(field.begin(), field.end(), at);
-      *at++ = '"';
-    }
-    *at = '\n';
-    return;
+  *at = '\n';
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(out->data() + start);
+  unsigned char high = 0;
+  std::size_t quotes = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    high |= bytes[i];
+    quotes += bytes[i] == '"';
   }
+  if (high < 0x80 && quotes == 2 * fields.size()) return;
+  out->resize(start);
   appendQuotedFields(fields, out);
 }
 
