@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,22 +13,23 @@ namespace rxsplit {
 
 /// Writes the output file `fileName` in the working directory, created anew
 /// or emptied, in the quoted CSV form through a 4096-byte buffer: `header`
-/// as its first record, then one record per element of `rows`, the fields
-/// that `fieldsOf(row)` gives (a range of std::string_view that lives until
-/// the record is written); then flushes and closes it.
+/// as its first record, then one record for each row number from 0 to
+/// `rowCount` - 1, the fields that `fieldsOf(row)` gives (a range of
+/// std::string_view that lives until the record is written); then flushes
+/// and closes it.
 /// Returns the first failure to create, write, flush or close the file
 /// ("open NAME: REASON", "write NAME: REASON", "short write", "close NAME:
 /// REASON"); after a failed record nothing more is written. A file that
 /// could not be created is left as it was; one whose writing failed keeps
 /// what reached it.
-template <typename Rows, typename FieldsOf>
+template <typename FieldsOf>
 Error writeCsvFile(const std::string& fileName, std::initializer_list<std::string_view> header,
-                   const Rows& rows, FieldsOf fieldsOf) {
+                   std::size_t rowCount, FieldsOf fieldsOf) {
   OutputFile csvfile;
   if (Error err = csvfile.create(fileName)) return err;
   CsvWriter writer(csvfile);
   if (Error err = writer.writeRecord(header)) return err;
-  for (const auto& row : rows) {
+  for (std::size_t row = 0; row < rowCount; ++row) {
     if (Error err = writer.writeRecord(fieldsOf(row))) return err;
   }
   return csvfile.finish();

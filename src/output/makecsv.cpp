@@ -1,6 +1,7 @@
 #include "output/makecsv.h"
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "output/csvfile.h"
@@ -10,8 +11,9 @@ namespace rxsplit {
 
 Error MakeCSV(const SalesList& sales) {
   SaleTexts texts;
-  return writeCsvFile("CentralSales.csv", {"din", "filldate", "qty", "rx", "patientname"}, sales,
-                      [&](const sale& s) {
+  return writeCsvFile("CentralSales.csv", {"din", "filldate", "qty", "rx", "patientname"},
+                      sales.size(), [&](std::size_t row) {
+                        const sale& s = sales[row];
                         texts.set(s);
                         return std::array<std::string_view, 5>{texts.din(), texts.date(),
                                                                texts.quantity(), texts.rxNum(),

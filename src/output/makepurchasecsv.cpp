@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <ranges>
 #include <unordered_map>
 #include <utility>
 
@@ -81,7 +80,7 @@ Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
   // is asked for early, so that its memory is at hand when its turn comes.
   constexpr std::size_t kAhead = 8;
   return writeCsvFile(fileName, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
-                      std::views::iota(std::size_t{0}, rows.size()), [&](std::size_t i) {
+                      rows.size(), [&](std::size_t i) {
                         if (i + kAhead < rows.size()) sales.prefetch(rows[i + kAhead]);
                         texts.set(sales[rows[i]]);
                         return std::array<std::string_view, 5>{texts.rxNum(), texts.din(), "1",
