@@ -58,7 +58,7 @@ std::uint64_t hashOf(const SaleKey& key) {
 
 /// Which sale of the list holds a key: the sales themselves hold the keys,
 /// so an entry is only the sale's position (plus one; 0 marks an empty slot),
-/// four bytes.
+/// four bytes. That bounds a report to 2^32 - 1 sales, 128 GiB of them.
 class SaleIndex {
  public:
   explicit SaleIndex(const SalesList* sales) : table_(Traits{sales}), sales_(sales) {}
