@@ -1,7 +1,7 @@
 // gen_report: writes a realistic central-fill dispensing report of a chosen
 // size, for benchmarking the whole run.
 //
-//   gen_report [--rows N] [--seed S] [--skew PERCENT] [-o FILE]
+//   gen_report [--rows N] [--seed S] [--skew PERCENT] [--distinct] [-o FILE]
 //
 // N is a plain count or a power of ten written 1eK (1e4 .. 1e7 are the sizes
 // the benchmark uses); the report goes to FILE, or to standard output.
@@ -19,7 +19,9 @@
 // "1,000". PERCENT of the rows (default 50) draw their DIN from a small hot
 // set, so that they merge into existing sales; the others draw it uniformly,
 // so that a month gives many sales per store and day and long runs of
-// colliding transaction numbers.
+// colliding transaction numbers. With --distinct every row is a sale of its
+// own: its DIN is the row's own number, so nothing merges and the sales list
+// is as long as the report.
 
 #include <algorithm>
 #include <cerrno>
@@ -180,6 +182,7 @@ struct Options {
   std::uint64_t rows = 100000;
   std::uint64_t seed = 1;
   std::uint32_t skew = 50;
+  bool distinct = false;
   const char* out = nullptr;
 };
 
@@ -205,7 +208,7 @@ bool parseCount(const char* text, std::uint64_t* value) {
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "gen_report: %s\n"
-               "usage: gen_report [--rows N|1eK] [--seed S] [--skew PERCENT] [-o FILE]\n",
+               "usage: gen_report [--rows N|1eK] [--seed S] [--skew PERCENT] [--distinct] [-o FILE]\n",
                why);
   std::exit(2);
 }
@@ -214,6 +217,10 @@ Options parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (arg == "--distinct") {
+      options.distinct = true;
+      continue;
+    }
     if (i + 1 >= argc) usage("missing value after an option");
     const char* value = argv[++i];
     std::uint64_t number = 0;
@@ -329,7 +336,11 @@ int main(int argc, char** argv) {
     out += ',';
     out += kDrugs[din % kDrugCount];
     out += ',';
-    out += dins[din];
+    if (options.distinct) {
+      appendPadded(out, row + 1, 8);
+    } else {
+      out += dins[din];
+    }
     out += ',';
     out += quantity.cell;
     out += ',';

@@ -1,7 +1,7 @@
 // pipeline: times the whole run on generated reports and compares it with a
 // plain sequential read of the same file.
 //
-//   pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--reps R]
+//   pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--distinct] [--reps R]
 //            [--merge-rows A,B] [--cache warm|cold] [--dir DIR] [--keep]
 //
 // For each size in LIST (default 100000,1000000) it writes a report with
@@ -28,6 +28,14 @@
 // small hot set (--skew 100), so that nearly every extra row merges into an
 // existing sale: the extra peak memory of the larger one must be explained
 // by its extra sales, not by its extra rows.
+//
+// With --distinct the reports of LIST hold one sale per row (gen_report
+// --distinct), and the peak memory is also told per sale: the size of the
+// sale record, the sale index and the issued numbers, with nothing merged.
+//
+// Goals: 1,000,000 rows within 5x plain read + write floor, with a peak of at
+// most half the report's size; ten times the rows within 11 times the time;
+// with --distinct, at most 64 bytes of peak memory per sale.
 //
 // Every output file is hashed (FNV-1a over names and bytes), so a change
 // that is meant to keep the output the same can be checked by comparing the
@@ -336,6 +344,7 @@ struct Options {
   std::vector<std::uint64_t> mergeRows{100000, 1000000};
   std::string seed = "1";
   std::string skew = "50";
+  bool distinct = false;
   int reps = 3;
   bool cold = false;
   std::string dir;
@@ -366,7 +375,7 @@ std::vector<std::uint64_t> parseList(const char* text) {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--reps R]\n"
+               "usage: pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--distinct] [--reps R]\n"
                "                [--merge-rows A,B | --merge-rows none] [--cache warm|cold]\n"
                "                [--dir DIR] [--keep]\n"
                "LIST is comma-separated row counts, e.g. 1e5,1e6 (default 100000,1000000)\n");
@@ -379,6 +388,10 @@ Options parseOptions(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg == "--keep") {
       options.keep = true;
+      continue;
+    }
+    if (arg == "--distinct") {
+      options.distinct = true;
       continue;
     }
     if (i + 1 >= argc) usage();
@@ -416,10 +429,12 @@ struct SizeResult {
 };
 
 SizeResult measure(const std::string& generator, std::uint64_t rows, const std::string& seed,
-                   const std::string& skew, int reps) {
+                   const std::string& skew, bool distinct, int reps) {
   removeOutputs();
-  if (!runProgram({generator, "--rows", std::to_string(rows), "--seed", seed, "--skew", skew, "-o",
-                   kReportName})) {
+  std::vector<std::string> args = {generator, "--rows", std::to_string(rows), "--seed", seed, "--skew", skew,
+                                   "-o", kReportName};
+  if (distinct) args.push_back("--distinct");
+  if (!runProgram(args)) {
     die("gen_report failed");
   }
   SizeResult result;
@@ -504,7 +519,7 @@ int main(int argc, char** argv) {
   std::vector<SizeResult> results;
   bool allOk = true;
   for (std::uint64_t rows : options.rows) {
-    results.push_back(measure(generator, rows, options.seed, options.skew, options.reps));
+    results.push_back(measure(generator, rows, options.seed, options.skew, options.distinct, options.reps));
     printRow(results.back());
     std::int64_t files = 0;
     std::int64_t bytes = 0;
@@ -516,18 +531,30 @@ int main(int argc, char** argv) {
 
   std::printf("\ngoals:\n");
   for (const SizeResult& r : results) {
-    const double ratio = r.best.seconds() / r.plainSeconds;
-    // Below 100,000 rows the process's own baseline outweighs the report.
-    const bool peakChecked = r.rows >= 100000;
-    const bool peakBelow = r.peakKib * 1024 < r.fileBytes;
-    const bool peakOk = peakBelow || !peakChecked;
-    std::printf("  %" PRIu64 " rows: run %.2fx the plain read%s, %.2fx plain read + write floor; peak %.1f MiB %s the file's %.1f MiB: %s\n",
-                r.rows, ratio, r.rows == 1000000 ? (ratio <= 10 ? " (<= 10: ok)" : " (<= 10: MISSED)") : "",
-                r.best.seconds() / (r.plainSeconds + r.writeSeconds),
-                mib(r.peakKib), peakBelow ? "below" : "NOT below", static_cast<double>(r.fileBytes) / 1048576.0,
-                peakChecked ? verdict(peakOk) : "not a goal below 100,000 rows");
-    if (r.rows == 1000000 && ratio > 10) allOk = false;
-    allOk = allOk && peakOk;
+    const double floorRatio = r.best.seconds() / (r.plainSeconds + r.writeSeconds);
+    const double cpuFloorRatio = r.best.cpuSeconds / (r.plainSeconds + r.writeSeconds);
+    const bool timeGoal = r.rows == 1000000 && !options.distinct;
+    const bool timeOk = floorRatio <= 5;
+    const bool peakChecked = r.rows == 1000000 && !options.distinct;
+    const bool peakOk = r.peakKib * 1024 * 2 <= r.fileBytes;
+    std::printf("  %" PRIu64 " rows: run %.2fx plain read + write floor%s (cpu %.2fx); peak %.1f MiB, %.2f of the file's %.1f MiB%s\n",
+                r.rows, floorRatio, timeGoal ? (timeOk ? " (<= 5: ok)" : " (<= 5: MISSED)") : "", cpuFloorRatio,
+                mib(r.peakKib), static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes),
+                static_cast<double>(r.fileBytes) / 1048576.0,
+                peakChecked ? (peakOk ? " (<= 0.5: ok)" : " (<= 0.5: MISSED)") : "");
+    if (timeGoal) allOk = allOk && timeOk;
+    if (peakChecked) allOk = allOk && peakOk;
+    if (options.distinct && r.best.child.sales > 0) {
+      const double sales = static_cast<double>(r.best.child.sales);
+      const double perSale = static_cast<double>(r.peakKib) * 1024.0 / sales;
+      const double perSaleAboveBase =
+          static_cast<double>(r.peakKib - r.best.child.baselineKib) * 1024.0 / sales;
+      const bool perSaleChecked = r.rows >= 1000000;
+      std::printf("           %.0f sales: peak %.1f bytes per sale (%.1f above the process's base)%s\n", sales,
+                  perSale, perSaleAboveBase,
+                  perSaleChecked ? (perSale <= 64 ? " (<= 64: ok)" : " (<= 64: MISSED)") : "");
+      if (perSaleChecked) allOk = allOk && perSale <= 64;
+    }
   }
   for (const SizeResult& big : results) {
     for (const SizeResult& small : results) {
@@ -542,9 +569,9 @@ int main(int argc, char** argv) {
   if (!options.mergeRows.empty()) {
     std::printf("\nmerge check (--skew 100: every row's DIN from the hot set, so most rows merge):\n");
     printHeader();
-    SizeResult a = measure(generator, options.mergeRows[0], options.seed, "100", options.reps);
+    SizeResult a = measure(generator, options.mergeRows[0], options.seed, "100", false, options.reps);
     printRow(a);
-    SizeResult b = measure(generator, options.mergeRows[1], options.seed, "100", options.reps);
+    SizeResult b = measure(generator, options.mergeRows[1], options.seed, "100", false, options.reps);
     printRow(b);
     const std::int64_t salesA = a.best.child.sales;
     const std::int64_t salesB = b.best.child.sales;

@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "files/outputfile.h"
@@ -18,46 +17,50 @@ namespace rxsplit {
 
 namespace {
 
-Error outOfMemory(const std::string& what) {
-  return Error::failure("out of memory while " + what);
+/// Runs `step`; memory running out in it becomes "out of memory while WHAT",
+/// so that the run ends with a message rather than an abort, and nothing
+/// half-written (an output file is only put in place once whole).
+template <typename Step>
+Error withinMemory(const std::string& what, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return Error::failure("out of memory while " + what);
+  }
 }
 
 }  // namespace
 
 Error runReport(const std::string& report, RunObserver* observer) {
+  const std::string reading = "reading " + visibleName(report);
   // Carrying on after a report that could not be read would empty
   // CentralSales.csv.
   SalesList sales;
   PassedOverRows passedOver;
-  try {
-    if (Error err = ProcessFile(report, &sales, &passedOver)) return err;
-  } catch (const std::bad_alloc&) {
-    return outOfMemory("reading " + visibleName(report));
+  if (Error err = withinMemory(reading, [&] { return ProcessFile(report, &sales, &passedOver); })) {
+    return err;
   }
   observer->reportRead(sales);
 
   std::vector<std::string> stores;
-  try {
-    stores = GetStores(sales);
-  } catch (const std::bad_alloc&) {
-    return outOfMemory("reading " + visibleName(report));
+  if (Error err = withinMemory(reading, [&] {
+        stores = GetStores(sales);
+        return checkOutputNames(report, stores);
+      })) {
+    return err;
   }
-  if (Error err = checkOutputNames(report, stores)) return err;
 
   // From here on a signal that ends the run removes the output file being
   // written, so the old one stays whole.
   CleanupOnFatalSignals removeTemporaryOnSignal(removeUnfinishedOutput);
-  try {
-    if (Error err = MakeCSV(sales)) return err;
-  } catch (const std::bad_alloc&) {
-    return outOfMemory("writing " + kCentralSalesName);
+  if (Error err = withinMemory("writing " + kCentralSalesName, [&] { return MakeCSV(sales); })) {
+    return err;
   }
   observer->centralWritten();
 
-  try {
-    if (Error err = MakePurchaseFiles(sales, stores)) return err;
-  } catch (const std::bad_alloc&) {
-    return outOfMemory("writing the purchase files");
+  if (Error err = withinMemory("writing the purchase files",
+                               [&] { return MakePurchaseFiles(sales, stores); })) {
+    return err;
   }
   observer->purchasesWritten(stores.size());
   if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));

@@ -26,13 +26,14 @@ Error CsvReader::fill(bool* atEnd) {
   return err;
 }
 
-Error CsvReader::next(std::vector<std::string>* cells, bool* gotRecord) {
+Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
   *gotRecord = false;
   if (error_) return error_;
   cells_ = cells;
   for (;;) {
     Step result = Step::Continue;
     if (pos_ == len_ && !inputEnded_) {
+      copyRecordOutOfBlock();
       Error err = fill(&inputEnded_);
       if (err) {
         error_ = std::move(err);
@@ -44,24 +45,30 @@ Error CsvReader::next(std::vector<std::string>* cells, bool* gotRecord) {
       // End of the input: a partial byte-order mark is cell text after all.
       if (!bomDone_) {
         bomDone_ = true;
-        for (std::size_t i = 0; i < bomMatched_; ++i) step(static_cast<char>(kByteOrderMark[i]));
+        for (std::size_t i = 0; i < bomMatched_; ++i) {
+          step(static_cast<char>(kByteOrderMark[i]), kNotInBlock);
+        }
       }
       result = finish();
-      if (result == Step::Continue) return {};
+      if (result == Step::Continue) {
+        cells->clear();
+        return {};
+      }
     } else {
-      char c = block_[pos_++];
+      const std::size_t at = pos_++;
+      char c = block_[at];
       if (!bomDone_) {
         if (static_cast<unsigned char>(c) == kByteOrderMark[bomMatched_]) {
           bomDone_ = ++bomMatched_ == sizeof kByteOrderMark;
           continue;
         }
         bomDone_ = true;
-        for (std::size_t i = 0; i < bomMatched_; ++i) step(static_cast<char>(kByteOrderMark[i]));
+        for (std::size_t i = 0; i < bomMatched_; ++i) {
+          step(static_cast<char>(kByteOrderMark[i]), kNotInBlock);
+        }
       }
-      result = step(c);
-      if (result == Step::Continue && (state_ == State::Unquoted || state_ == State::Quoted)) {
-        takePlainRun();
-      }
+      result = step(c, at);
+      if (result == Step::Continue) takeRuns();
     }
     if (result == Step::RecordDone) {
       *gotRecord = true;
@@ -71,8 +78,29 @@ Error CsvReader::next(std::vector<std::string>* cells, bool* gotRecord) {
   }
 }
 
-// Cell text runs to the next byte that step() must see; taking the run at
-// once saves a call per byte.
+// Cell text runs to the next byte that step() must see, and most of the
+// commas that end a cell are followed by plain text: both are taken here in
+// a loop, so step() sees only quotes, line ends and empty cells. A comma is
+// taken only where step() would take it alone (after an unquoted cell or a
+// closing quote), and the cell after it only when it begins with a byte
+// that step() would append.
+void CsvReader::takeRuns() {
+  for (;;) {
+    if (state_ == State::Unquoted || state_ == State::Quoted) takePlainRun();
+    if (pos_ == len_ || block_[pos_] != ',') return;
+    if (state_ != State::Unquoted && state_ != State::QuoteInQuoted) return;
+    ++pos_;
+    ++column_;
+    afterHighByte_ = false;
+    state_ = State::FieldStart;
+    if (pos_ == len_) return;
+    char first = block_[pos_];
+    if (first == '"' || first == ',' || first == '\n' || first == '\r') return;
+    beginCell();
+    state_ = State::Unquoted;
+  }
+}
+
 void CsvReader::takePlainRun() {
   // Bytes that end a run: bit 0 in a quoted cell, bit 1 in an unquoted one.
   static constexpr auto kStops = [] {
@@ -97,28 +125,71 @@ void CsvReader::takePlainRun() {
       afterHighByte_ = u >= 0x80;
     }
   }
-  cell_->append(block_.data() + pos_, end - pos_);
+  appendRun(pos_, end - pos_);
   pos_ = end;
 }
 
 void CsvReader::beginRecord() {
   recordLine_ = byteLine_;
   cellCount_ = 0;
+  copyCount_ = 0;
 }
 
 void CsvReader::beginCell() {
-  if (cellCount_ < cells_->size()) {
-    (*cells_)[cellCount_].clear();
-  } else {
-    cells_->emplace_back();
+  if (cellCount_ == record_.size()) record_.emplace_back();
+  cell_ = &record_[cellCount_++];
+  *cell_ = Cell{};
+}
+
+std::string& CsvReader::copyOf(Cell& cell) {
+  if (cell.copy == Cell::kView) {
+    if (copyCount_ == copies_.size()) copies_.emplace_back();
+    cell.copy = copyCount_++;
+    copies_[cell.copy].assign(block_.data() + cell.begin, cell.size);
   }
-  cell_ = &(*cells_)[cellCount_];
-  ++cellCount_;
+  return copies_[cell.copy];
+}
+
+// A byte goes on the view while it is the next byte of the block after it;
+// any other byte (a quote after its double, the LF of a CRLF, a byte given
+// back) turns the cell into a copy.
+void CsvReader::append(char c, std::size_t at) {
+  if (cell_->copy == Cell::kView && at != kNotInBlock) {
+    if (cell_->size == 0) cell_->begin = at;
+    if (cell_->begin + cell_->size == at) {
+      ++cell_->size;
+      return;
+    }
+  }
+  copyOf(*cell_).push_back(c);
+}
+
+void CsvReader::appendRun(std::size_t at, std::size_t size) {
+  if (cell_->copy == Cell::kView) {
+    if (cell_->size == 0) cell_->begin = at;
+    if (cell_->begin + cell_->size == at) {
+      cell_->size += size;
+      return;
+    }
+  }
+  copyOf(*cell_).append(block_.data() + at, size);
+}
+
+// The block is about to be refilled: the cells of a record still open would
+// lose their bytes.
+void CsvReader::copyRecordOutOfBlock() {
+  if (state_ == State::RecordStart || state_ == State::RecordStartCR) return;
+  for (std::size_t i = 0; i < cellCount_; ++i) copyOf(record_[i]);
 }
 
 CsvReader::Step CsvReader::endRecord() {
   state_ = State::RecordStart;
   cells_->resize(cellCount_);
+  for (std::size_t i = 0; i < cellCount_; ++i) {
+    const Cell& cell = record_[i];
+    (*cells_)[i] = cell.copy == Cell::kView ? std::string_view(block_.data() + cell.begin, cell.size)
+                                            : std::string_view(copies_[cell.copy]);
+  }
   if (expectedCells_ == 0) {
     expectedCells_ = cellCount_;
   } else if (cellCount_ != expectedCells_) {
@@ -140,7 +211,10 @@ CsvReader::Step CsvReader::fail(std::int64_t line, std::int64_t column,
   return Step::Failed;
 }
 
-CsvReader::Step CsvReader::step(char c) {
+CsvReader::Step CsvReader::step(char c, std::size_t at) {
+  // The CR that a state held back stands just before this byte, if this
+  // byte is in the block and not its first.
+  const std::size_t before = at == kNotInBlock || at == 0 ? kNotInBlock : at - 1;
   // Columns count characters: a UTF-8 continuation byte stays in the column
   // of the byte before it.
   unsigned char u = static_cast<unsigned char>(c);
@@ -175,7 +249,7 @@ CsvReader::Step CsvReader::step(char c) {
         }
         beginRecord();
         beginCell();
-        cell_->push_back('\r');
+        append('\r', before);
         state_ = State::Unquoted;
         continue;
 
@@ -203,13 +277,13 @@ CsvReader::Step CsvReader::step(char c) {
           case '"':
             return fail(byteLine_, byteColumn_, "bare \" in unquoted field");
           default:
-            cell_->push_back(c);
+            append(c, at);
             return Step::Continue;
         }
 
       case State::UnquotedCR:
         if (c == '\n') return endRecord();
-        cell_->push_back('\r');
+        append('\r', before);
         state_ = State::Unquoted;
         continue;
 
@@ -222,24 +296,24 @@ CsvReader::Step CsvReader::step(char c) {
             state_ = State::QuotedCR;
             return Step::Continue;
           default:
-            cell_->push_back(c);
+            append(c, at);
             return Step::Continue;
         }
 
       case State::QuotedCR:
         if (c == '\n') {
-          cell_->push_back('\n');
+          append('\n', at);
           state_ = State::Quoted;
           return Step::Continue;
         }
-        cell_->push_back('\r');
+        append('\r', before);
         state_ = State::Quoted;
         continue;
 
       case State::QuoteInQuoted:
         switch (c) {
           case '"':
-            cell_->push_back('"');
+            append('"', at);
             state_ = State::Quoted;
             return Step::Continue;
           case ',':

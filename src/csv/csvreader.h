@@ -24,8 +24,10 @@ namespace rxsplit {
 /// - the first record fixes the number of cells of every later record;
 /// - a UTF-8 byte-order mark at the very start is skipped (spreadsheets write
 ///   it before a quoted first cell).
-/// The input is read in blocks of `blockSize` bytes; memory beyond the block
-/// is one record.
+/// The input is read in blocks of `blockSize` bytes. A cell is handed out as
+/// a view of the block; only a cell that holds a doubled quote or a CRLF
+/// inside quotes, and the cells of a record that runs past the end of a
+/// block, are copied. Memory beyond the block is one record.
 ///
 /// Errors name the file, then the line and column (from 1; a column counts
 /// UTF-8 characters) of the offending byte, or the line a record starts on:
@@ -44,10 +46,11 @@ class CsvReader {
   CsvReader(std::string fileName, ByteSource* source,
                std::size_t blockSize = kDefaultBlockSize);
 
-  /// Reads the next record into `cells` (whose strings are reused) and sets
-  /// `*gotRecord`; at the end of the input sets it false and leaves `cells`
-  /// as it was. On error `*gotRecord` is false and `cells` undefined.
-  Error next(std::vector<std::string>* cells, bool* gotRecord);
+  /// Reads the next record into `cells` and sets `*gotRecord`; the views
+  /// stay valid until the next call. At the end of the input sets it false
+  /// and empties `cells`. On error `*gotRecord` is false and `cells`
+  /// undefined.
+  Error next(std::vector<std::string_view>* cells, bool* gotRecord);
 
   /// The line (from 1) on which the record last read starts.
   std::int64_t recordLine() const { return recordLine_; }
@@ -66,12 +69,29 @@ class CsvReader {
   };
   enum class Step { Continue, RecordDone, Failed };
 
-  Step step(char c);
+  // A byte's position in the block, or kNotInBlock for a byte that is not
+  // there (the parts of a byte-order mark given back as text).
+  static constexpr std::size_t kNotInBlock = SIZE_MAX;
+
+  /// A cell of the record being read: a view of the block, or a copy.
+  struct Cell {
+    static constexpr std::size_t kView = SIZE_MAX;
+    std::size_t begin = 0;  // of the view in the block
+    std::size_t size = 0;
+    std::size_t copy = kView;  // else its index in copies_
+  };
+
+  Step step(char c, std::size_t at);
+  void takeRuns();
   void takePlainRun();
   Step finish();
   Step endRecord();
   void beginRecord();
   void beginCell();
+  void append(char c, std::size_t at);
+  void appendRun(std::size_t at, std::size_t size);
+  std::string& copyOf(Cell& cell);
+  void copyRecordOutOfBlock();
   Step fail(std::int64_t line, std::int64_t column, std::string_view what);
   Error fill(bool* atEnd);
 
@@ -96,9 +116,12 @@ class CsvReader {
   std::int64_t crLine_ = 0;
   std::int64_t crColumn_ = 0;
   std::size_t expectedCells_ = 0;
-  std::vector<std::string>* cells_ = nullptr;
+  std::vector<std::string_view>* cells_ = nullptr;
+  std::vector<Cell> record_;
   std::size_t cellCount_ = 0;
-  std::string* cell_ = nullptr;
+  Cell* cell_ = nullptr;
+  std::vector<std::string> copies_;  // reused from record to record
+  std::size_t copyCount_ = 0;
   Error error_;
 };
 

@@ -19,7 +19,7 @@ Outcome readAll(std::string_view input, std::size_t blockSize, std::size_t piece
   StringSource source(input, piece);
   CsvReader reader("March.csv", &source, blockSize);
   Outcome out;
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   for (;;) {
     bool got = false;
     Error err = reader.next(&cells, &got);
@@ -28,7 +28,7 @@ Outcome readAll(std::string_view input, std::size_t blockSize, std::size_t piece
       return out;
     }
     if (!got) return out;
-    out.records.push_back(cells);
+    out.records.emplace_back(cells.begin(), cells.end());
   }
 }
 
@@ -152,7 +152,7 @@ TEST(CsvReader, Errors) {
 TEST(CsvReader, KeepsGivingItsErrorAndItsEnd) {
   StringSource source("a,b\nc\n");
   CsvReader reader("March.csv", &source);
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   bool got = false;
   ASSERT_FALSE(reader.next(&cells, &got));
   ASSERT_TRUE(got);
@@ -169,8 +169,22 @@ TEST(CsvReader, KeepsGivingItsErrorAndItsEnd) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(shortReader.next(&cells, &got));
     EXPECT_FALSE(got);
-    EXPECT_EQ(std::vector<std::string>{"a"}, cells);
+    EXPECT_TRUE(cells.empty());
   }
+}
+
+// Plain cells are handed out as views of the block, so a record's cells sit
+// where they stand in the input; a cell with a doubled quote is a copy.
+TEST(CsvReader, PlainCellsPointIntoTheBlock) {
+  StringSource source("ab,\"cd\",\"e\"\"f\"\n");
+  CsvReader reader("March.csv", &source);
+  std::vector<std::string_view> cells;
+  bool got = false;
+  ASSERT_FALSE(reader.next(&cells, &got));
+  ASSERT_TRUE(got);
+  ASSERT_EQ((std::vector<std::string_view>{"ab", "cd", "e\"f"}), cells);
+  EXPECT_EQ(cells[0].data() + 4, cells[1].data());  // past "ab," and the quote
+  EXPECT_NE(cells[1].data() + 5, cells[2].data());
 }
 
 TEST(CsvReader, LongCellsAcrossBlocks) {
@@ -195,7 +209,7 @@ class FailingSource : public ByteSource {
 TEST(CsvReader, FailedReadEndsReading) {
   FailingSource source;
   CsvReader reader("March.csv", &source);
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   bool got = false;
   ASSERT_FALSE(reader.next(&cells, &got));
   EXPECT_TRUE(got);

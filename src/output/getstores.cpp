@@ -1,15 +1,15 @@
 #include "output/getstores.h"
 
-#include <string_view>
-#include <unordered_set>
-
 namespace rxsplit {
 
 std::vector<std::string> GetStores(const SalesList& sales) {
+  // Distinct store numbers are distinct names.
   std::vector<std::string> stores;
-  std::unordered_set<std::string_view> seen;
+  std::vector<bool> seen(sales.storeCount(), false);
   for (const sale& s : sales) {
-    if (seen.insert(s.storeName).second) stores.push_back(s.storeName);
+    if (seen[s.store]) continue;
+    seen[s.store] = true;
+    stores.push_back(sales.storeName(s));
   }
   return stores;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/salesfromtexts.h"
+
 namespace rxsplit {
 namespace {
 
@@ -26,12 +28,12 @@ TEST(GetStoresTest, DistinctNamesInOrderOfFirstAppearance) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.saleStores));
-    SalesList sales;
+    std::vector<SaleFields> fields;
     for (const std::string& store : c.saleStores) {
-      sales.push_back({store, "2020-01-01", static_cast<std::int64_t>(sales.size()), 1,
-                       "T" + std::to_string(sales.size())});
+      fields.push_back({store, "2020-01-01", static_cast<std::int64_t>(fields.size()), 1,
+                        "T" + std::to_string(fields.size())});
     }
-    EXPECT_EQ(c.stores, GetStores(sales));
+    EXPECT_EQ(c.stores, GetStores(salesFromTexts(fields)));
   }
 }
 

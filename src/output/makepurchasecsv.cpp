@@ -1,13 +1,13 @@
 #include "output/makepurchasecsv.h"
 
+#include <array>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
 
-#include "csv/csvwriter.h"
-#include "files/outputfile.h"
+#include "output/csvfile.h"
+#include "output/saletexts.h"
 #include "report/cleanstring.h"
-#include "output/makecsv.h"
 
 namespace rxsplit {
 
@@ -16,30 +16,46 @@ std::string purchaseFileName(std::string_view storeName) {
 }
 
 Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores) {
-  struct PurchaseFile {
-    std::string name;
-    std::vector<const sale*> rows;
-  };
   // Stores whose names clean to the same file name share one file, written
   // once; otherwise each store's file would replace the one before it.
-  std::vector<PurchaseFile> files;
+  std::vector<std::string> fileNames;
   std::unordered_map<std::string, std::size_t> fileByName;
-  std::unordered_map<std::string_view, std::size_t> fileByStore;
+  std::unordered_map<std::string_view, std::size_t> fileByStoreName;
   for (const std::string& store : stores) {
     std::string name = purchaseFileName(store);
-    auto [entry, added] = fileByName.try_emplace(name, files.size());
-    if (added) files.push_back({std::move(name), {}});
-    fileByStore.try_emplace(store, entry->second);
+    auto [entry, added] = fileByName.try_emplace(name, fileNames.size());
+    if (added) fileNames.push_back(std::move(name));
+    fileByStoreName.try_emplace(store, entry->second);
   }
+  constexpr std::size_t kNoFile = SIZE_MAX;
+  std::vector<std::size_t> fileOfStore(sales.storeCount(), kNoFile);
+  for (StoreId id = 0; id < sales.storeCount(); ++id) {
+    auto entry = fileByStoreName.find(sales.storeName(id));
+    if (entry != fileByStoreName.end()) fileOfStore[id] = entry->second;
+  }
+
+  // Every file's rows, the positions of its sales in list order, one after
+  // the other in one array: four bytes per sale, counted out before they are
+  // placed.
+  std::vector<std::size_t> firstRow(fileNames.size() + 1, 0);
   for (const sale& s : sales) {
-    auto entry = fileByStore.find(s.storeName);
-    if (entry != fileByStore.end()) files[entry->second].rows.push_back(&s);
+    if (std::size_t file = fileOfStore[s.store]; file != kNoFile) ++firstRow[file + 1];
+  }
+  for (std::size_t file = 0; file < fileNames.size(); ++file) firstRow[file + 1] += firstRow[file];
+  std::vector<std::uint32_t> rows(firstRow.back());
+  std::vector<std::size_t> next(firstRow.begin(), firstRow.end() - 1);
+  for (std::size_t i = 0; i < sales.size(); ++i) {
+    if (std::size_t file = fileOfStore[sales[i].store]; file != kNoFile) {
+      rows[next[file]++] = static_cast<std::uint32_t>(i);
+    }
   }
 
   Error first;
   std::size_t moreFailures = 0;
-  for (const PurchaseFile& file : files) {
-    Error err = MakePurchaseCSV(file.name, file.rows);
+  for (std::size_t file = 0; file < fileNames.size(); ++file) {
+    std::span<const std::uint32_t> fileRows(rows.data() + firstRow[file],
+                                            firstRow[file + 1] - firstRow[file]);
+    Error err = MakePurchaseCSV(fileNames[file], sales, fileRows);
     if (!err) continue;
     if (first) {
       ++moreFailures;
@@ -57,28 +73,19 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
   return first;
 }
 
-Error MakePurchaseCSV(const std::string& fileName, std::span<const sale* const> rows) {
-  OutputFile csvfile;
-  if (Error err = csvfile.create(fileName)) return err;
-  CsvWriter writer(csvfile);
-  if (Error err = writer.writeRecord({"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"})) {
-    return err;
-  }
-  // A store's sales lie scattered through the list: ask for the ones a few
-  // rows ahead early, so that their memory is at hand when their turn comes.
+Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
+                      std::span<const std::uint32_t> rows) {
+  SaleTexts texts;
+  // A store's sales lie scattered through the list: the one a few rows ahead
+  // is asked for early, so that its memory is at hand when its turn comes.
   constexpr std::size_t kAhead = 8;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + kAhead < rows.size()) {
-      const char* ahead = reinterpret_cast<const char*>(rows[i + kAhead]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(sale) - 1);
-    }
-    const sale* s = rows[i];
-    std::string din = dinText(s->din);
-    std::string qty = quantityText(s->quantity);
-    if (Error err = writer.writeRecord({s->rxNum, din, "1", qty, s->saleDate})) return err;
-  }
-  return csvfile.finish();
+  return writeCsvFile(fileName, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
+                      rows.size(), [&](std::size_t i) {
+                        if (i + kAhead < rows.size()) sales.prefetch(rows[i + kAhead]);
+                        texts.set(sales[rows[i]]);
+                        return std::array<std::string_view, 5>{texts.rxNum(), texts.din(), "1",
+                                                               texts.quantity(), texts.date()};
+                      });
 }
 
 }  // namespace rxsplit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,11 +29,13 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
 
 /// Writes the purchase file `fileName`, replaced whole (see OutputFile): the header
 /// line "Invoice","DIN","Pack Size","Qty","Invoice Date" and one line per
-/// sale of `rows`, in that order, in the quoted CSV form.
+/// sale of `sales` at the positions `rows`, in that order, in the quoted CSV
+/// form: transaction number, DIN text, "1", quantity text, yyyy-mm-dd date.
 /// Returns the first failure to create, write, flush or close the file
 /// ("open NAME: REASON", "write NAME: REASON", "short write", "close NAME:
 /// REASON", "rename NAME: REASON"). On failure the old file is left exactly
 /// as it was.
-Error MakePurchaseCSV(const std::string& fileName, std::span<const sale* const> rows);
+Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
+                      std::span<const std::uint32_t> rows);
 
 }  // namespace rxsplit

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/salesfromtexts.h"
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
 #include "output/getstores.h"
 #include "output/makecsv.h"
+#include "output/saletexts.h"
 
 namespace rxsplit {
 namespace {
@@ -70,13 +72,13 @@ class WriteRunTest : public ::testing::Test {
 };
 
 TEST_F(WriteRunTest, CentralFileAndOnePurchaseFilePerStore) {
-  const SalesList sales = {
+  const SalesList sales = salesFromTexts({
       {"North 5", "2020-04-09", 2245678, 30, "T100"},
       {"42", "2020-04-09", 2245678, 2.25, "T101"},
       {"North 5", "2020-04-10", 123, 0.5 + 0.25, "T102"},
       {"Main St", "2020-04-11", -7, 1234.5, "T103"},
       {"42", "2020-04-12", 99, 0.3 - 0.1 - 0.2, "T104"},
-  };
+  });
   ASSERT_FALSE(writeAll(sales));
   const std::map<std::string, std::string> expected = {
       {"CentralSales.csv",
@@ -101,17 +103,17 @@ TEST_F(WriteRunTest, CentralFileAndOnePurchaseFilePerStore) {
 }
 
 TEST_F(WriteRunTest, EmptySalesListGivesHeaderOnlyAndNoPurchaseFile) {
-  ASSERT_FALSE(writeAll({}));
+  ASSERT_FALSE(writeAll(SalesList()));
   const std::map<std::string, std::string> expected = {{"CentralSales.csv", kCentralHeader}};
   EXPECT_EQ(expected, directory());
 }
 
 TEST_F(WriteRunTest, EmptyStoreNameGivesDashPurchases) {
-  ASSERT_FALSE(writeAll({
+  ASSERT_FALSE(writeAll(salesFromTexts({
       {"", "2020-01-01", 5, 1, "T1"},
       {"A", "2020-01-01", 5, 2, "T2"},
       {"", "2020-01-02", 6, 3, "T3"},
-  }));
+  })));
   EXPECT_EQ(std::string(kPurchaseHeader) +
                 "\"T1\",\"5\",\"1\",\"1.0\",\"2020-01-01\"\n"
                 "\"T3\",\"6\",\"1\",\"3.0\",\"2020-01-02\"\n",
@@ -121,7 +123,7 @@ TEST_F(WriteRunTest, EmptyStoreNameGivesDashPurchases) {
 }
 
 TEST_F(WriteRunTest, StoresWithTheSameFileNameShareOneFileInSalesOrder) {
-  const SalesList sales = {
+  const SalesList sales = salesFromTexts({
       {"Main St", "2020-01-01", 1, 1, "T1"},
       {"Other", "2020-01-01", 2, 2, "T2"},
       {"MAIN ST", "2020-01-01", 3, 3, "T3"},
@@ -129,7 +131,7 @@ TEST_F(WriteRunTest, StoresWithTheSameFileNameShareOneFileInSalesOrder) {
       {"Main St", "2020-01-02", 5, 5, "T5"},
       {"***", "2020-01-01", 6, 6, "T6"},  // cleans to the empty name, like ""
       {"", "2020-01-01", 7, 7, "T7"},
-  };
+  });
   ASSERT_FALSE(writeAll(sales));
   std::map<std::string, std::string> files = directory();
   EXPECT_EQ(4u, files.size());
@@ -150,11 +152,11 @@ TEST_F(WriteRunTest, StoresWithTheSameFileNameShareOneFileInSalesOrder) {
 TEST_F(WriteRunTest, SharedFileIsAttemptedOnce) {
   // Three stores map to the one file that cannot be created: one failure.
   std::filesystem::create_directory("mainst-purchases.csv");
-  Error err = writeAll({
+  Error err = writeAll(salesFromTexts({
       {"Main St", "2020-01-01", 1, 1, "T1"},
       {"MAIN ST", "2020-01-01", 3, 3, "T3"},
       {"MainSt", "2020-01-01", 4, 4, "T4"},
-  });
+  }));
   ASSERT_TRUE(err);
   EXPECT_EQ("open mainst-purchases.csv: " + directoryInTheWayReason(), err.message());
 }
@@ -165,7 +167,7 @@ TEST_F(WriteRunTest, ExistingLongerFilesAreEmptiedAndStaleFilesKept) {
   std::ofstream("a-purchases.csv") << old;
   std::ofstream("gone-purchases.csv") << old;
   std::ofstream("March.csv") << old;
-  ASSERT_FALSE(writeAll({{"A", "2020-01-01", 1, 1, "T1"}}));
+  ASSERT_FALSE(writeAll(salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}})));
   const std::map<std::string, std::string> expected = {
       {"CentralSales.csv",
        std::string(kCentralHeader) + "\"1\",\"2020-01-01\",\"1.0\",\"T1\",\"A\"\n"},
@@ -178,27 +180,27 @@ TEST_F(WriteRunTest, ExistingLongerFilesAreEmptiedAndStaleFilesKept) {
 }
 
 TEST_F(WriteRunTest, StoreWithManyBlocksOfRows) {
-  SalesList sales;
+  std::vector<SaleFields> fields;
   std::string expected = kPurchaseHeader;
   for (int i = 0; i < 600; ++i) {
     std::string n = std::to_string(i);
-    sales.push_back({i % 2 ? "Odd" : "Even", "2021-02-03", 1000 + i, i * 0.25, "T" + n});
+    fields.push_back({i % 2 ? "Odd" : "Even", "2021-02-03", 1000 + i, i * 0.25, "T" + n});
     if (i % 2 == 0) {
       expected += "\"T" + n + "\",\"" + std::to_string(1000 + i) + "\",\"1\",\"" +
                   quantityText(i * 0.25) + "\",\"2021-02-03\"\n";
     }
   }
   ASSERT_GT(expected.size(), 2u * 4096);
-  ASSERT_FALSE(writeAll(sales));
+  ASSERT_FALSE(writeAll(salesFromTexts(fields)));
   EXPECT_EQ(expected, readFile("even-purchases.csv"));
 }
 
 TEST_F(WriteRunTest, OnlyTheGivenStoresGetFiles) {
-  const SalesList sales = {
+  const SalesList sales = salesFromTexts({
       {"A", "2020-01-01", 1, 1, "T1"},
       {"B", "2020-01-01", 2, 2, "T2"},
       {"b", "2020-01-01", 3, 3, "T3"},
-  };
+  });
   ASSERT_FALSE(MakePurchaseFiles(sales, {"B"}));
   const std::map<std::string, std::string> expected = {
       {"b-purchases.csv",
@@ -221,12 +223,12 @@ TEST_F(WriteRunTest, FailedPurchaseFilesAreCountedAndTheOthersWritten) {
        "open a-purchases.csv: " + directoryInTheWayReason() +
            " (and 2 more purchase files could not be written)"},
   };
-  const SalesList sales = {
+  const SalesList sales = salesFromTexts({
       {"A", "2020-01-01", 1, 1, "T1"},
       {"B", "2020-01-01", 2, 2, "T2"},
       {"C", "2020-01-01", 3, 3, "T3"},
       {"D", "2020-01-01", 4, 4, "T4"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ScratchDir scratch;
@@ -263,7 +265,8 @@ TEST_F(WriteRunTest, FailedWriteOfAPurchaseFileIsReturned) {
   GTEST_SKIP() << "Windows has no device that refuses writes, like /dev/full";
 #endif
   std::filesystem::create_symlink("/dev/full", "a-purchases.csv");
-  Error err = writeAll({{"A", "2020-01-01", 1, 1, "T1"}, {"B", "2020-01-01", 2, 2, "T2"}});
+  Error err = writeAll(
+      salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}, {"B", "2020-01-01", 2, 2, "T2"}}));
   ASSERT_TRUE(err);
   EXPECT_EQ("write a-purchases.csv: No space left on device", err.message());
   EXPECT_EQ(std::string(kPurchaseHeader) + "\"T2\",\"2\",\"1\",\"2.0\",\"2020-01-01\"\n",
@@ -272,7 +275,7 @@ TEST_F(WriteRunTest, FailedWriteOfAPurchaseFileIsReturned) {
 
 TEST_F(WriteRunTest, CentralFileThatCannotBeCreatedStopsBeforeAnyPurchaseFile) {
   std::filesystem::create_directory("CentralSales.csv");
-  Error err = writeAll({{"A", "2020-01-01", 1, 1, "T1"}});
+  Error err = writeAll(salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}}));
   ASSERT_TRUE(err);
   EXPECT_EQ("open CentralSales.csv: " + directoryInTheWayReason(), err.message());
   const std::map<std::string, std::string> expected = {{"CentralSales.csv", "<dir>"}};

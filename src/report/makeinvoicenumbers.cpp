@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <utility>
 
 #include "digest/md5.h"
@@ -51,45 +52,37 @@ Error makeInvoiceNumbers(std::int64_t idin, std::chrono::year_month_day dispDate
   return {};
 }
 
-namespace {
-
-bool allDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
+TransactionNumber invoiceBaseNumber(std::string_view storeNum, int dayNum, std::int64_t din) {
+  // invoiceBase's text without making it: four digits, a day of at most
+  // three and two characters of a DIN are always a form fromDigits takes.
+  char text[4 + 3 + 2];
+  std::size_t size = storeNum.copy(text, 4);
+  size = static_cast<std::size_t>(std::to_chars(text + size, text + sizeof text - 2, dayNum).ptr - text);
+  if (din >= 0 || din <= -10) {
+    // The last two digits of |din|, with a leading zero for a DIN below 10.
+    auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
+    text[size++] = static_cast<char>('0' + lastTwo / 10);
+    text[size++] = static_cast<char>('0' + lastTwo % 10);
+  } else {
+    text[size++] = '-';
+    text[size++] = static_cast<char>('0' - din);
   }
-  return true;
+  return *TransactionNumber::fromDigits(std::string_view(text, size));
 }
 
-std::int64_t digitsValue(std::string_view text) {
-  std::int64_t value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
-  return value;
+IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {
+  return blocks_.find(index, [index](const Block& block) { return block.index == index; });
 }
 
-}  // namespace
-
-std::size_t IssuedNumbers::slotOf(std::int64_t index) const {
-  std::size_t mask = blocks_.size() - 1;
-  auto i = static_cast<std::size_t>((static_cast<std::uint64_t>(index) * 0x9E3779B97F4A7C15ULL) >>
-                                    shift_);
-  while (blocks_[i].index != kNoBlock && blocks_[i].index != index) i = (i + 1) & mask;
-  return i;
-}
-
-IssuedNumbers::Block* IssuedNumbers::findBlock(std::int64_t index) {
-  if (blocks_.empty()) return nullptr;
-  Block& block = blocks_[slotOf(index)];
-  return block.index == kNoBlock ? nullptr : &block;
-}
-
-std::int64_t IssuedNumbers::firstFreeFrom(std::int64_t n) {
-  std::int64_t index = n >> 6;
+std::uint64_t IssuedNumbers::firstFreeFrom(std::uint64_t n) {
+  std::uint64_t index = n >> 6;
   Block* block = findBlock(index);
   if (block == nullptr) return n;
   // Taken, or below n: the numbers of the block that n cannot take.
   std::uint64_t unavailable = block->bits | ((std::uint64_t{1} << (n & 63)) - 1);
-  if (unavailable != ~std::uint64_t{0}) return index * 64 + std::countr_one(unavailable);
+  if (unavailable != ~std::uint64_t{0}) {
+    return index * 64 + static_cast<std::uint64_t>(std::countr_one(unavailable));
+  }
 
   // Nothing free in n's block from n on. Every later block is absent (all
   // free), full, or has room; a full one's `next` skips full blocks.
@@ -107,41 +100,31 @@ std::int64_t IssuedNumbers::firstFreeFrom(std::int64_t n) {
     index = block->next;
   }
   for (Block* full : path_) full->next = index;
-  return index * 64 + (block == nullptr ? 0 : std::countr_one(block->bits));
+  return index * 64 + (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits)));
 }
 
-void IssuedNumbers::take(std::int64_t n) {
-  if ((blockCount_ + 1) * 2 > blocks_.size()) {
-    std::vector<Block> old = std::move(blocks_);
-    std::size_t size = old.empty() ? 256 : old.size() * 2;
-    blocks_.assign(size, Block{kNoBlock, 0, 0});
-    shift_ = 64 - std::countr_zero(size);
-    for (const Block& block : old) {
-      if (block.index != kNoBlock) blocks_[slotOf(block.index)] = block;
-    }
-  }
-  std::int64_t index = n >> 6;
-  Block& block = blocks_[slotOf(index)];
-  if (block.index == kNoBlock) {
-    block = Block{index, 0, 0};
-    ++blockCount_;
-  }
-  block.bits |= std::uint64_t{1} << (n & 63);
-  if (block.bits == ~std::uint64_t{0}) block.next = index + 1;
+void IssuedNumbers::take(std::uint64_t n) {
+  const std::uint64_t index = n >> 6;
+  const std::uint64_t bit = std::uint64_t{1} << (n & 63);
+  auto [block, added] = blocks_.findOrAdd(
+      index, [index](const Block& b) { return b.index == index; }, Block{index, bit, 0});
+  block->bits |= bit;
+  if (block->bits == ~std::uint64_t{0}) block->next = index + 1;
 }
 
-std::string IssuedNumbers::issue(std::string_view txNum) {
-  std::int64_t candidate = 0;
-  bool canonical = allDigits(txNum) && (txNum[0] != '0' || txNum.size() == 1);
-  if (canonical) {
-    candidate = digitsValue(txNum);
-  } else {
-    if (otherTexts_.emplace(txNum).second) return std::string(txNum);
-    candidate = (allDigits(txNum) ? digitsValue(txNum) : 0) + 1;
+TransactionNumber IssuedNumbers::issue(TransactionNumber base) {
+  std::uint64_t candidate = base.value();
+  if (!base.isWhole()) {
+    auto [entry, added] = others_.findOrAdd(
+        base.bits(), [base](const TransactionNumber& other) { return other == base; }, base);
+    if (added) return base;
+    // Taken: a text with a "-" counts as 0, one with leading zeros as its
+    // value; either way the next candidate is whole.
+    candidate = base.hasMinus() ? 1 : base.value() + 1;
   }
-  std::int64_t free = firstFreeFrom(candidate);
+  std::uint64_t free = firstFreeFrom(candidate);
   take(free);
-  return std::to_string(free);
+  return TransactionNumber::whole(free);
 }
 
 }  // namespace rxsplit

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "error.h"
+#include "report/flathashtable.h"
+#include "report/sale.h"
 
 namespace rxsplit {
 
@@ -37,6 +37,10 @@ std::string invoiceBase(std::string_view storeNum, int dayNum, std::int64_t din)
 Error makeInvoiceNumbers(std::int64_t idin, std::chrono::year_month_day dispDate,
                          std::string_view storeName, std::string* txNum);
 
+/// The base number as a TransactionNumber: invoiceBase's text in compact
+/// form.
+TransactionNumber invoiceBaseNumber(std::string_view storeNum, int dayNum, std::int64_t din);
+
 /// The transaction numbers given out so far, and the rule that makes a new
 /// one unique: a base number that is free is taken as it is (leading zero
 /// included); a taken one is moved on to its integer value plus one, written
@@ -46,36 +50,38 @@ Error makeInvoiceNumbers(std::int64_t idin, std::chrono::year_month_day dispDate
 /// Long runs of taken numbers cost amortised constant time per number.
 class IssuedNumbers {
  public:
-  /// Returns the first free candidate for `txNum` (a text as invoiceBase
-  /// makes it) and records it as taken.
-  std::string issue(std::string_view txNum);
+  /// Returns the first free candidate for `base` and records it as taken.
+  TransactionNumber issue(TransactionNumber base);
 
  private:
-  // The integers taken, as a bitmap of blocks of 64 consecutive numbers in
-  // an open-addressing table (linear probing, at most half full). A full
-  // block points at a later block that may have room; walks are shortened
-  // as they go (path compression), so a candidate inside a run of taken
-  // numbers finds the free one in a few steps however long the run grows.
-  // Runs of consecutive numbers, the common case, pack 64 to a slot, so the
-  // table stays small and its lookups stay in the cache.
+  // The whole numbers taken, as a bitmap of blocks of 64 consecutive
+  // numbers. A full block points at a later block that may have room; walks
+  // are shortened as they go (path compression), so a candidate inside a run
+  // of taken numbers finds the free one in a few steps however long the run
+  // grows. Runs of consecutive numbers, the common case, pack 64 to an entry,
+  // so the table stays small and its lookups stay in the cache.
   struct Block {
-    std::int64_t index;  // number / 64; kNoBlock marks an empty slot
-    std::uint64_t bits;  // bit i: number index * 64 + i is taken
-    std::int64_t next;   // when full: a later block index that may have room
+    std::uint64_t index;  // number / 64
+    std::uint64_t bits;   // bit i: number index * 64 + i is taken; 0 in an empty slot
+    std::uint64_t next;   // when full: a later block index that may have room
   };
-  static constexpr std::int64_t kNoBlock = INT64_MIN;
+  struct BlockTraits {
+    static bool isEmpty(const Block& block) { return block.bits == 0; }
+    std::uint64_t hash(const Block& block) const { return block.index; }
+  };
+  // Numbers that are not whole ("0755567", "8427-5") can only meet
+  // themselves again.
+  struct OtherTraits {
+    static bool isEmpty(const TransactionNumber& number) { return number.bits() == 0; }
+    std::uint64_t hash(const TransactionNumber& number) const { return number.bits(); }
+  };
 
-  std::size_t slotOf(std::int64_t index) const;
-  Block* findBlock(std::int64_t index);
-  std::int64_t firstFreeFrom(std::int64_t n);
-  void take(std::int64_t n);
+  Block* findBlock(std::uint64_t index);
+  std::uint64_t firstFreeFrom(std::uint64_t n);
+  void take(std::uint64_t n);
 
-  // Base numbers not in canonical integer form ("0755567", "8427-5"): they
-  // can only meet the same text again.
-  std::unordered_set<std::string> otherTexts_;
-  std::vector<Block> blocks_;
-  std::size_t blockCount_ = 0;
-  int shift_ = 64;
+  FlatHashTable<Block, BlockTraits> blocks_;
+  FlatHashTable<TransactionNumber, OtherTraits> others_;
   std::vector<Block*> path_;
 };
 

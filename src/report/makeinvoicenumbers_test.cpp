@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ TEST(InvoiceBase, StoreDigitsDayAndLastTwoOfTheDin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.txNum);
     EXPECT_EQ(c.txNum, invoiceBase(c.storeNum, c.dayNum, c.din));
+    EXPECT_EQ("T" + c.txNum, invoiceBaseNumber(c.storeNum, c.dayNum, c.din).text());
   }
 }
 
@@ -92,6 +94,13 @@ TEST(MakeInvoiceNumbers, WorkedExamples) {
     ASSERT_FALSE(makeInvoiceNumbers(c.din, c.date, c.store, &txNum));
     EXPECT_EQ(c.txNum, txNum);
   }
+}
+
+/// The number `numbers` issues for the base number `base`, as digits.
+std::string issue(IssuedNumbers* numbers, const std::string& base) {
+  std::optional<TransactionNumber> number = TransactionNumber::fromDigits(base);
+  if (!number) return "not a base number: " + base;
+  return numbers->issue(*number).text().substr(1);
 }
 
 TEST(IssuedNumbers, CollisionChains) {
@@ -119,7 +128,7 @@ TEST(IssuedNumbers, CollisionChains) {
     SCOPED_TRACE(c.name);
     IssuedNumbers numbers;
     std::vector<std::string> issued;
-    for (const std::string& base : c.bases) issued.push_back(numbers.issue(base));
+    for (const std::string& base : c.bases) issued.push_back(issue(&numbers, base));
     EXPECT_EQ(c.issued, issued);
   }
 }
@@ -156,7 +165,7 @@ TEST(IssuedNumbers, SameAsWalkingTheList) {
           default: break;
         }
         SCOPED_TRACE(base);
-        ASSERT_EQ(issueByWalking(&given, base), numbers.issue(base));
+        ASSERT_EQ(issueByWalking(&given, base), issue(&numbers, base));
       }
     }
   }

@@ -14,24 +14,24 @@ bool isBlank(std::string_view cell) {
 
 }  // namespace
 
-void PassedOverRows::consider(std::int64_t line, const std::vector<std::string>& cells,
+void PassedOverRows::consider(std::int64_t line, const std::vector<std::string_view>& cells,
                               const ReportColumns& columns) {
-  auto cellAt = [&cells](std::size_t column) -> const std::string* {
+  auto cellAt = [&cells](std::size_t column) -> const std::string_view* {
     return column < cells.size() ? &cells[column] : nullptr;
   };
-  const std::string* customer = cellAt(columns.customer);
+  const std::string_view* customer = cellAt(columns.customer);
   if (customer == nullptr || isBlank(*customer)) return;
 
-  const std::string* din = cellAt(columns.din);
-  const std::string* period = cellAt(columns.period);
-  const std::string* quantity = cellAt(columns.quantity);
+  const std::string_view* din = cellAt(columns.din);
+  const std::string_view* period = cellAt(columns.period);
+  const std::string_view* quantity = cellAt(columns.quantity);
   const bool failed[] = {
       din == nullptr || !parseDin(*din),
       period == nullptr || !parsePeriodDate(*period),
       quantity == nullptr || !parseQuantity(*quantity),
   };
   constexpr std::string_view kWords[] = {"Pill ID", "Period", "Dispensed"};
-  const std::string* failedCells[] = {din, period, quantity};
+  const std::string_view* failedCells[] = {din, period, quantity};
   int failures = 0;
   int which = 0;
   for (int i = 0; i < 3; ++i) {
@@ -43,8 +43,8 @@ void PassedOverRows::consider(std::int64_t line, const std::vector<std::string>&
   if (failures != 1) return;
   ++count_;
   if (listed_.size() < kListed) {
-    const std::string* cell = failedCells[which];
-    listed_.push_back(Row{line, kWords[which], cell ? *cell : std::string()});
+    const std::string_view* cell = failedCells[which];
+    listed_.push_back(Row{line, kWords[which], std::string(cell ? *cell : std::string_view())});
   }
 }
 

@@ -1,20 +1,18 @@
 #include "report/processfile.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <bit>
-#include <charconv>
+#include <chrono>
 #include <cstdint>
-#include <limits>
+#include <functional>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "files/filesource.h"
 #include "perioddate/perioddate.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
-#include "report/hugepages.h"
+#include "report/flathashtable.h"
 #include "report/makeinvoicenumbers.h"
 #include "report/quantitysums.h"
 #include "text/visibletext.h"
@@ -47,17 +45,6 @@ Error processCSV(const std::string& filename, SalesList* sales, std::size_t bloc
   sales->clear();
   FileSource source;
   if (Error err = source.open(filename)) return err;
-  // A list grown by doubling is copied again and again into fresh pages;
-  // room for one sale per 128 bytes of report, reserved at once, spares
-  // most of that. Capacity never used costs address space only.
-  constexpr std::size_t kReportBytesPerSale = 128;
-  constexpr std::size_t kMaxReservedSales = std::size_t{1} << 22;
-  struct stat st {};
-  if (::stat(filename.c_str(), &st) == 0 && st.st_size > 0) {
-    auto size = static_cast<std::size_t>(st.st_size);
-    sales->reserve(std::min(size / kReportBytesPerSale, kMaxReservedSales));
-    adviseHugePages(sales->data(), sales->capacity() * sizeof(sale));
-  }
   Error err = processReport(filename, &source, sales, blockSize, passedOver);
   // A report cut or grown while it was read would make books that look
   // complete; it may also be the cause of a CSV error.
@@ -69,30 +56,75 @@ Error processCSV(const std::string& filename, SalesList* sales, std::size_t bloc
 
 namespace {
 
+// Equal calendar days have equal yyyy-mm-dd texts and equal day counts, and
+// equal store numbers equal cleaned names.
+struct SaleKey {
+  StoreId store;
+  SaleDay day;
+  std::int64_t din;
+  bool operator==(const SaleKey&) const = default;
+};
+
+std::uint64_t hashOf(const SaleKey& key) {
+  std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15ULL;
+  return h ^ (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
+                 0xC2B2AE3D27D4EB4FULL;
+}
+
+/// Which sale of the list holds a key: the sales themselves hold the keys,
+/// so an entry is only the sale's position (plus one; 0 marks an empty slot),
+/// four bytes. That bounds a report to 2^32 - 1 sales, 128 GiB of them.
+class SaleIndex {
+ public:
+  explicit SaleIndex(const SalesList* sales) : table_(Traits{sales}), sales_(sales) {}
+
+  /// The position of the sale with `key`; when there is none, `position` is
+  /// recorded for it. Returns the position and whether it was recorded.
+  std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::size_t position) {
+    auto [entry, added] = table_.findOrAdd(
+        hashOf(key), [&](std::uint32_t e) { return keyOf((*sales_)[e - 1]) == key; },
+        static_cast<std::uint32_t>(position + 1));
+    return {*entry - std::size_t{1}, added};
+  }
+
+  /// Asks the memory for the slot where a lookup of `key` begins.
+  void prefetch(const SaleKey& key) const { table_.prefetch(hashOf(key)); }
+
+ private:
+  static SaleKey keyOf(const sale& s) { return SaleKey{s.store, s.saleDate, s.din}; }
+
+  struct Traits {
+    const SalesList* sales;
+    static bool isEmpty(std::uint32_t entry) { return entry == 0; }
+    std::uint64_t hash(std::uint32_t entry) const { return hashOf(keyOf((*sales)[entry - 1])); }
+  };
+
+  FlatHashTable<std::uint32_t, Traits> table_;
+  const SalesList* sales_;
+};
+
 /// The reader state of one report.
 class SalesBuilder {
  public:
   SalesBuilder(SalesList* sales, PassedOverRows* passedOver)
-      : sales_(sales), passedOver_(passedOver) {}
+      : sales_(sales), passedOver_(passedOver), saleIndex_(sales) {}
 
   /// Takes `cells` as a data record if the header is known and its four cells
   /// convert; otherwise scans it as a header. Fails only when a transaction
   /// number cannot be made.
   ///
-  /// A data record is merged or added one record later, when the next one
-  /// has been read: its slot in the sale index is asked for at once, and a
-  /// lookup in a table far larger than the cache then finds it at hand.
-  /// finish() settles the last one.
+  /// A data record is merged one record late: the slot of its key in the
+  /// sale index is asked for at once, and a lookup in a table far larger
+  /// than the cache then finds it at hand. finish() merges the last one.
   /// `line` is the report line where the record starts.
-  Error take(const std::vector<std::string>& cells, std::int64_t line) {
+  Error take(const std::vector<std::string_view>& cells, std::int64_t line) {
     if (foundSalesData_) {
       bool isData = false;
       Row row;
-      Error err = convertData(cells, &row, &isData);
-      if (err || isData) settle();
-      if (err) return err;
+      if (Error err = convertData(cells, &row, &isData)) return err;
       if (isData) {
         saleIndex_.prefetch(row.key);
+        if (pending_) mergeOrAdd(*pending_);
         pending_ = row;
         return {};
       }
@@ -104,14 +136,17 @@ class SalesBuilder {
     return {};
   }
 
-  /// Merges or adds the data record still waiting, if any.
-  void finish() { settle(); }
+  /// Merges the data record still waiting, if any.
+  void finish() {
+    if (pending_) mergeOrAdd(*pending_);
+    pending_.reset();
+  }
 
   bool foundSalesData() const { return foundSalesData_; }
 
  private:
   /// Whether the record names all four columns.
-  bool scanHeader(const std::vector<std::string>& cells) {
+  bool scanHeader(const std::vector<std::string_view>& cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       std::string name = cleanStringForComparison(cells[i]);
@@ -134,14 +169,6 @@ class SalesBuilder {
     return complete;
   }
 
-  // Equal calendar days have equal yyyy-mm-dd texts and equal day counts.
-  struct SaleKey {
-    std::uint32_t store;
-    std::int32_t day;
-    std::int64_t din;
-    bool operator==(const SaleKey&) const = default;
-  };
-
   /// What a data record holds, converted.
   struct Row {
     SaleKey key;
@@ -149,7 +176,7 @@ class SalesBuilder {
     std::chrono::year_month_day date;
   };
 
-  Error convertData(const std::vector<std::string>& cells, Row* row, bool* isData) {
+  Error convertData(const std::vector<std::string_view>& cells, Row* row, bool* isData) {
     *isData = false;
     std::size_t width = cells.size();
     if (dinColumn_ >= width || qtyColumn_ >= width || periodColumn_ >= width ||
@@ -164,45 +191,41 @@ class SalesBuilder {
     if (!date) return {};
     *isData = true;
 
-    std::uint32_t store = 0;
+    StoreId store = 0;
     if (Error err = storeOf(cells[customerColumn_], &store)) return err;
-    auto day = static_cast<std::int32_t>(std::chrono::sys_days(*date).time_since_epoch().count());
+    auto day = static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
     *row = Row{SaleKey{store, day, *din}, *qty, *date};
     return {};
   }
 
-  void settle() {
-    if (!pending_) return;
-    const Row& row = *pending_;
-    std::uint32_t* saleNumber = saleIndex_.findOrAdd(row.key);
-    if (*saleNumber != 0) {
-      (*sales_)[*saleNumber - 1].quantity += row.qty;
-    } else {
-      *saleNumber = static_cast<std::uint32_t>(sales_->size() + 1);
-      const Store& store = stores_[row.key.store];
-      std::string txNum =
-          numbers_.issue(invoiceBase(store.digits, dayOfYear(row.date), row.key.din));
-      sales_->push_back(
-          sale{store.name, periodDateText(row.date), row.key.din, row.qty, "T" + txNum});
+  /// Merges rows by store, DIN and day; gives each new sale the next free
+  /// transaction number.
+  void mergeOrAdd(const Row& row) {
+    auto [position, isNew] = saleIndex_.findOrAdd(row.key, sales_->size());
+    if (!isNew) {
+      (*sales_)[position].quantity += row.qty;
+      return;
     }
-    pending_.reset();
+    TransactionNumber base =
+        invoiceBaseNumber(storeDigits_[row.key.store], dayOfYear(row.date), row.key.din);
+    sales_->push_back(sale{row.key.store, row.key.day, row.key.din, row.qty, numbers_.issue(base)});
   }
 
-  /// The store of a customer cell: its cleaned name's number in order of
-  /// first appearance. The cell's text is remembered, so a report's few
-  /// distinct customer cells are cleaned and digested once each.
-  Error storeOf(const std::string& cell, std::uint32_t* store) {
-    if (auto known = storeByCell_.find(std::string_view(cell)); known != storeByCell_.end()) {
+  /// The store of a customer cell: its cleaned name's number in the sales
+  /// list. The cell's text is remembered, so a report's few distinct customer
+  /// cells are cleaned and digested once each.
+  Error storeOf(std::string_view cell, StoreId* store) {
+    if (auto known = storeByCell_.find(cell); known != storeByCell_.end()) {
       *store = known->second;
       return {};
     }
     std::string name = cleanString(cell);
     auto found = storeByName_.find(name);
     if (found == storeByName_.end()) {
-      std::string storeNum;
-      if (Error err = convertStringToDigits(name, &storeNum)) return err;
-      auto id = static_cast<std::uint32_t>(stores_.size());
-      stores_.push_back(Store{name, std::move(storeNum)});
+      std::string digits;
+      if (Error err = convertStringToDigits(name, &digits)) return err;
+      storeDigits_.push_back(std::move(digits));
+      StoreId id = sales_->addStore(name);
       found = storeByName_.emplace(std::move(name), id).first;
     }
     // Customer cells that differ only in dropped characters are many only in
@@ -212,72 +235,6 @@ class SalesBuilder {
     *store = found->second;
     return {};
   }
-
-  struct Store {
-    std::string name;    // the cleaned customer cell
-    std::string digits;  // convertStringToDigits of the name, made once
-  };
-
-  /// The sale index: key to position in the sales list plus one (0 for an
-  /// empty slot), in an open-addressing table (linear probing, at most half
-  /// full), so a lookup is one probe into one array, not a walk over nodes.
-  class SaleIndex {
-   public:
-    /// The slot's sale number for `key`; 0 when the key is new, and the
-    /// caller then stores the new sale's number there.
-    std::uint32_t* findOrAdd(const SaleKey& key) {
-      if ((count_ + 1) * 2 > slots_.size()) grow();
-      Slot& slot = slots_[slotOf(key)];
-      if (slot.sale == 0) {
-        slot.key = key;
-        ++count_;
-      }
-      return &slot.sale;
-    }
-
-    /// Asks the memory for the slot where a lookup of `key` begins.
-    void prefetch(const SaleKey& key) const {
-      if (!slots_.empty()) __builtin_prefetch(&slots_[start(key)]);
-    }
-
-   private:
-    struct Slot {
-      SaleKey key;
-      std::uint32_t sale;
-    };
-
-    std::size_t start(const SaleKey& key) const {
-      std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15u;
-      h ^= (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
-           0xC2B2AE3D27D4EB4Fu;
-      h ^= h >> 29;
-      return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15u >> shift_);
-    }
-
-    std::size_t slotOf(const SaleKey& key) const {
-      std::size_t mask = slots_.size() - 1;
-      std::size_t i = start(key);
-      while (slots_[i].sale != 0 && !(slots_[i].key == key)) i = (i + 1) & mask;
-      return i;
-    }
-
-    void grow() {
-      std::vector<Slot> old = std::move(slots_);
-      std::size_t size = old.empty() ? 1024 : old.size() * 2;
-      slots_ = std::vector<Slot>();
-      slots_.reserve(size);
-      adviseHugePages(slots_.data(), size * sizeof(Slot));
-      slots_.resize(size);
-      shift_ = 64 - std::countr_zero(size);
-      for (const Slot& slot : old) {
-        if (slot.sale != 0) slots_[slotOf(slot.key)] = slot;
-      }
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-    int shift_ = 64;
-  };
 
   struct CellHash {
     using is_transparent = void;
@@ -296,9 +253,9 @@ class SalesBuilder {
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
 
-  std::vector<Store> stores_;
-  std::unordered_map<std::string, std::uint32_t> storeByName_;
-  std::unordered_map<std::string, std::uint32_t, CellHash, std::equal_to<>> storeByCell_;
+  std::vector<std::string> storeDigits_;  // convertStringToDigits of each store's name
+  std::unordered_map<std::string, StoreId> storeByName_;
+  std::unordered_map<std::string, StoreId, CellHash, std::equal_to<>> storeByCell_;
   SaleIndex saleIndex_;
   std::optional<Row> pending_;
   IssuedNumbers numbers_;
@@ -314,15 +271,16 @@ Error processReport(const std::string& filename, ByteSource* source, SalesList* 
   const std::string label = visibleName(filename);
   CsvReader reader(label, source, blockSize);
   SalesBuilder builder(sales, passedOver);
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   for (;;) {
     bool gotRecord = false;
-    if (Error err = reader.next(&cells, &gotRecord)) {
+    Error err = reader.next(&cells, &gotRecord);
+    if (!err && gotRecord) err = builder.take(cells, reader.recordLine());
+    if (err) {
       builder.finish();
       return err;
     }
     if (!gotRecord) break;
-    if (Error err = builder.take(cells, reader.recordLine())) return err;
   }
   builder.finish();
   if (!builder.foundSalesData()) {

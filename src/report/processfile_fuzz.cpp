@@ -27,7 +27,7 @@ Outcome readAll(std::string_view bytes, std::size_t blockSize, std::size_t piece
   rxsplit::StringSource source(bytes, piece);
   rxsplit::CsvReader reader("fuzz.csv", &source, blockSize);
   Outcome out;
-  std::vector<std::string> cells;
+  std::vector<std::string_view> cells;
   for (;;) {
     bool got = false;
     rxsplit::Error err = reader.next(&cells, &got);
@@ -39,7 +39,7 @@ Outcome readAll(std::string_view bytes, std::size_t blockSize, std::size_t piece
     if (!got) return out;
     if (cells.empty()) std::abort();
     if (!out.records.empty() && cells.size() != out.records.front().size()) std::abort();
-    out.records.push_back(cells);
+    out.records.emplace_back(cells.begin(), cells.end());
   }
 }
 
@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::tuple<std::string, std::string, std::int64_t>> keys;
     std::set<std::string> rxNums;
     for (const rxsplit::sale& s : sales) {
-      if (!keys.emplace(s.storeName, s.saleDate, s.din).second) std::abort();
-      if (!rxNums.insert(s.rxNum).second || s.rxNum.size() < 2 || s.rxNum[0] != 'T') std::abort();
+      std::string rxNum = s.rxNum.text();
+      if (!keys.emplace(sales.storeName(s), rxsplit::dayText(s.saleDate), s.din).second) std::abort();
+      if (!rxNums.insert(rxNum).second || rxNum.size() < 2 || rxNum[0] != 'T') std::abort();
     }
   }
   return 0;

@@ -21,15 +21,27 @@ const std::string kTestData = (std::filesystem::path(__FILE__).parent_path() / "
 const std::string kNoHeader =
     ": no header row naming the columns Customer, Period, Pill ID and Dispensed";
 
+std::string describe(const std::string& store, const std::string& date, std::int64_t din,
+                     double quantity, const std::string& rxNum) {
+  char qty[64];
+  std::snprintf(qty, sizeof qty, "%.17g", quantity);
+  return store + "|" + date + "|" + std::to_string(din) + "|" + qty + "|" + rxNum;
+}
+
 std::vector<std::string> describe(const SalesList& sales) {
   std::vector<std::string> lines;
   for (const sale& s : sales) {
-    char qty[64];
-    std::snprintf(qty, sizeof qty, "%.17g", s.quantity);
-    lines.push_back(s.storeName + "|" + s.saleDate + "|" + std::to_string(s.din) + "|" + qty +
-                    "|" + s.rxNum);
+    lines.push_back(
+        describe(sales.storeName(s), dayText(s.saleDate), s.din, s.quantity, s.rxNum.text()));
   }
   return lines;
+}
+
+/// A list that holds a sale already, to show that reading empties it.
+SalesList staleList() {
+  SalesList sales;
+  sales.push_back(sale{sales.addStore("stale"), 0, 0, 0, TransactionNumber::whole(1)});
+  return sales;
 }
 
 struct ReportCase {
@@ -44,7 +56,7 @@ void checkReport(const ReportCase& c) {
   for (std::size_t blockSize : {CsvReader::kDefaultBlockSize, std::size_t{1}, std::size_t{7}}) {
     SCOPED_TRACE("block " + std::to_string(blockSize));
     StringSource source(c.report);
-    SalesList sales{sale{"stale", "", 0, 0, ""}};
+    SalesList sales = staleList();
     Error err = processReport("March.csv", &source, &sales, blockSize);
     EXPECT_EQ(c.error, err.message());
     EXPECT_EQ(c.sales, describe(sales));
@@ -164,7 +176,7 @@ TEST(ProcessFile, OnlyCsvNamesAreRead) {
                                "March.xlsx", "x.csv/March"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    SalesList sales{sale{}};
+    SalesList sales = staleList();
     EXPECT_EQ("Unknown error occurred during file processing", ProcessFile(name, &sales).message());
     EXPECT_TRUE(sales.empty());
   }
@@ -176,7 +188,7 @@ TEST(ProcessFile, OpenFailure) {
   FileSource probe;
   const std::string opening = probe.open(missing).message();
   ASSERT_EQ("open " + missing + ": ", opening.substr(0, missing.size() + 7));
-  SalesList sales{sale{}};
+  SalesList sales = staleList();
   EXPECT_EQ(opening, ProcessFile(missing, &sales).message());
   EXPECT_TRUE(sales.empty());
 }
@@ -203,7 +215,7 @@ TEST(ProcessFile, Reports) {
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = kTestData + "/" + c.file;
-    SalesList sales{sale{}};
+    SalesList sales = staleList();
     Error err = ProcessFile(path, &sales);
     EXPECT_EQ(c.error.empty() ? "" : path + c.error, err.message());
     EXPECT_EQ(c.sales, describe(sales));
@@ -212,8 +224,14 @@ TEST(ProcessFile, Reports) {
 
 // The merge and the numbering as written: walk every sale for each record
 // and every given number for each candidate.
-SalesList salesByWalking(const std::vector<std::vector<std::string>>& records) {
-  SalesList sales;
+std::vector<std::string> salesByWalking(const std::vector<std::vector<std::string>>& records) {
+  struct TextSale {
+    std::string storeName, saleDate;
+    std::int64_t din;
+    double quantity;
+    std::string rxNum;
+  };
+  std::vector<TextSale> sales;
   for (const auto& r : records) {
     std::string store = r[0];
     auto date = parsePeriodDate(r[1]);
@@ -221,7 +239,7 @@ SalesList salesByWalking(const std::vector<std::vector<std::string>>& records) {
     double qty = std::stod(r[3]);
     std::string dateText = periodDateText(*date);
     bool found = false;
-    for (sale& s : sales) {
+    for (TextSale& s : sales) {
       if (s.din == din && s.storeName == store && s.saleDate == dateText) {
         s.quantity += qty;
         found = true;
@@ -232,16 +250,20 @@ SalesList salesByWalking(const std::vector<std::vector<std::string>>& records) {
     EXPECT_FALSE(makeInvoiceNumbers(din, *date, store, &txNum));
     for (bool needsReview = true; needsReview;) {
       bool foundTxNum = false;
-      for (const sale& s : sales) foundTxNum = foundTxNum || s.rxNum == "T" + txNum;
+      for (const TextSale& s : sales) foundTxNum = foundTxNum || s.rxNum == "T" + txNum;
       if (foundTxNum) {
         std::int64_t intTx = txNum.find('-') == std::string::npos ? std::stoll(txNum) : 0;
         txNum = std::to_string(intTx + 1);
       }
       needsReview = foundTxNum;
     }
-    sales.push_back(sale{store, dateText, din, qty, "T" + txNum});
+    sales.push_back(TextSale{store, dateText, din, qty, "T" + txNum});
   }
-  return sales;
+  std::vector<std::string> lines;
+  for (const TextSale& s : sales) {
+    lines.push_back(describe(s.storeName, s.saleDate, s.din, s.quantity, s.rxNum));
+  }
+  return lines;
 }
 
 // Many DINs of one store and day ending in the same two digits: the numbers
@@ -261,7 +283,7 @@ TEST(ProcessReport, LongCollisionRunsAsWalkingTheList) {
   StringSource source(report);
   SalesList sales;
   ASSERT_FALSE(processReport("March.csv", &source, &sales));
-  EXPECT_EQ(describe(salesByWalking(records)), describe(sales));
+  EXPECT_EQ(salesByWalking(records), describe(sales));
 }
 
 // Enough stores, days and DINs that the sale index and the table of taken
@@ -283,7 +305,7 @@ TEST(ProcessReport, ManySalesAsWalkingTheList) {
   SalesList sales;
   ASSERT_FALSE(processReport("March.csv", &source, &sales));
   EXPECT_GT(sales.size(), 1500u);
-  EXPECT_EQ(describe(salesByWalking(records)), describe(sales));
+  EXPECT_EQ(salesByWalking(records), describe(sales));
 }
 
 }  // namespace

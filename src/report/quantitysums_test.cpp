@@ -7,6 +7,7 @@
 
 #include "files/bytesource.h"
 #include "report/processfile.h"
+#include "testing/salesfromtexts.h"
 
 namespace rxsplit {
 namespace {
@@ -37,7 +38,8 @@ TEST(QuantitySums, ASumBeyondTheLargestNumberFailsTheReport) {
 }
 
 TEST(QuantitySums, LongStoreNamesAreCut) {
-  SalesList sales{sale{std::string(100, 'S'), "2020-03-01", 7, std::numeric_limits<double>::infinity(), "T1"}};
+  SalesList sales = salesFromTexts(
+      {{std::string(100, 'S'), "2020-03-01", 7, std::numeric_limits<double>::infinity(), "T1"}});
   EXPECT_EQ("March.csv: the quantities of store \"" + std::string(60, 'S') +
                 "\u2026\" (100 characters), DIN 7, day 2020-03-01 add up beyond the largest number",
             checkQuantitySums("March.csv", sales).message());

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "csv/csvwriter.h"
+#include "error.h"
+#include "files/outputfile.h"
+
+namespace rxsplit {
+
+/// Writes the output file `fileName` in the working directory, replaced
+/// whole (see OutputFile), in the quoted CSV form through a 4096-byte buffer: `header`
+/// as its first record, then one record for each row number from 0 to
+/// `rowCount` - 1, the fields that `fieldsOf(row)` gives (a range of
+/// std::string_view that lives until the record is written); then flushes
+/// and closes it.
+/// Returns the first failure to create, write, flush, close or put the file
+/// in place ("open NAME: REASON", "write NAME: REASON", "short write",
+/// "close NAME: REASON", "rename NAME: REASON"); after a failed record
+/// nothing more is written, and the old file is left exactly as it was.
+template <typename FieldsOf>
+Error writeCsvFile(const std::string& fileName, std::initializer_list<std::string_view> header,
+                   std::size_t rowCount, FieldsOf fieldsOf) {
+  OutputFile csvfile;
+  if (Error err = csvfile.create(fileName)) return err;
+  CsvWriter writer(csvfile);
+  if (Error err = writer.writeRecord(header)) return err;
+  for (std::size_t row = 0; row < rowCount; ++row) {
+    if (Error err = writer.writeRecord(fieldsOf(row))) return err;
+  }
+  return csvfile.finish();
+}
+
+}  // namespace rxsplit

@@ -1,0 +1,65 @@
+#include "output/saletexts.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace rxsplit {
+namespace {
+
+std::size_t writeDin(std::int64_t din, char* out, std::size_t room) {
+  return static_cast<std::size_t>(std::to_chars(out, out + room, din).ptr - out);
+}
+
+std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
+  auto put = [out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return text.size();
+  };
+  if (std::isnan(quantity)) return put("NaN");
+  if (std::isinf(quantity)) return put(quantity > 0 ? "+Inf" : "-Inf");
+  // Most quantities are whole or halves, whose text needs no rounding: the
+  // general conversion below costs ten times as much.
+  const double magnitude = std::fabs(quantity);
+  if (magnitude < 0x1p52 && magnitude * 2 == std::floor(magnitude * 2)) {
+    const auto whole = static_cast<std::int64_t>(magnitude);
+    char* end = out;
+    if (std::signbit(quantity)) *end++ = '-';
+    end = std::to_chars(end, out + room, whole).ptr;
+    *end++ = '.';
+    *end++ = magnitude == static_cast<double>(whole) ? '0' : '5';
+    return static_cast<std::size_t>(end - out);
+  }
+  // to_chars rounds the exact binary value, ties to even, and keeps the sign
+  // of a negative value that rounds to zero.
+  auto result = std::to_chars(out, out + room, quantity, std::chars_format::fixed, 1);
+  return static_cast<std::size_t>(result.ptr - out);
+}
+
+}  // namespace
+
+std::string dinText(std::int64_t din) {
+  char text[std::numeric_limits<std::int64_t>::digits10 + 2];
+  return std::string(text, writeDin(din, text, sizeof text));
+}
+
+std::string quantityText(double quantity) {
+  char text[std::numeric_limits<double>::max_exponent10 + 8];
+  return std::string(text, writeQuantity(quantity, text, sizeof text));
+}
+
+void SaleTexts::set(const sale& s) {
+  dinSize_ = writeDin(s.din, din_, sizeof din_);
+  // Sales stand in the order of the report, mostly by day: the date text is
+  // made again only when the day changes.
+  if (!dateSet_ || s.saleDate != dateDay_) {
+    writeDayText(s.saleDate, date_);
+    dateDay_ = s.saleDate;
+    dateSet_ = true;
+  }
+  quantitySize_ = writeQuantity(s.quantity, quantity_, sizeof quantity_);
+  rxNumSize_ = static_cast<std::size_t>(s.rxNum.writeText(rxNum_) - rxNum_);
+}
+
+}  // namespace rxsplit

@@ -1,0 +1,98 @@
+#include "report/sale.h"
+
+#include <chrono>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace rxsplit {
+
+static_assert(std::is_trivially_copyable_v<sale> && sizeof(sale) == 32,
+              "a sale stays four words: the list of ten million sales is sized by it");
+
+std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view digits) {
+  unsigned minus = 0;
+  if (digits.size() >= 3 && digits[digits.size() - 2] == '-') {
+    char last = digits.back();
+    if (last < '0' || last > '9') return std::nullopt;
+    minus = kMinus | static_cast<unsigned>(last - '0');
+    digits.remove_suffix(2);
+  }
+  if (digits.empty()) return std::nullopt;
+  unsigned zeros = 0;
+  while (zeros + 1 < digits.size() && digits[zeros] == '0') ++zeros;
+  if (zeros > 4) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits.substr(zeros)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value > (kMaxValue - static_cast<std::uint64_t>(c - '0')) / 10) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return TransactionNumber(value, zeros, minus);
+}
+
+char* TransactionNumber::writeText(char* out) const {
+  *out++ = 'T';
+  for (unsigned i = (bits_ >> 5) & 0x7; i > 0; --i) *out++ = '0';
+  char digits[20];
+  int n = 0;
+  std::uint64_t v = value();
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *out++ = digits[--n];
+  if ((bits_ & kMinus) != 0) {
+    *out++ = '-';
+    *out++ = static_cast<char>('0' + (bits_ & 0xF));
+  }
+  return out;
+}
+
+std::string TransactionNumber::text() const {
+  char text[kMaxTextSize];
+  return std::string(text, writeText(text));
+}
+
+char* writeDayText(SaleDay day, char* out) {
+  std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+  auto put = [&out](unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+    out += width;
+  };
+  put(static_cast<unsigned>(static_cast<int>(date.year())) % 10000, 4);
+  *out++ = '-';
+  put(static_cast<unsigned>(date.month()), 2);
+  *out++ = '-';
+  put(static_cast<unsigned>(date.day()), 2);
+  return out;
+}
+
+std::string dayText(SaleDay day) {
+  char text[10];
+  return std::string(text, writeDayText(day, text));
+}
+
+void SalesList::FreeBlock::operator()(sale* block) const { ::operator delete(block); }
+
+void SalesList::push_back(const sale& s) {
+  if (size_ == blocks_.size() * kBlockSales) {
+    // Left uninitialised: a block's pages are taken only as sales fill them.
+    blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockSales * sizeof(sale))));
+  }
+  (*this)[size_] = s;
+  ++size_;
+}
+
+StoreId SalesList::addStore(std::string name) {
+  storeNames_.push_back(std::move(name));
+  return static_cast<StoreId>(storeNames_.size() - 1);
+}
+
+void SalesList::clear() {
+  blocks_.clear();
+  size_ = 0;
+  storeNames_.clear();
+}
+
+}  // namespace rxsplit

@@ -1,0 +1,99 @@
+#include "report/sale.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "perioddate/perioddate.h"
+
+namespace rxsplit {
+namespace {
+
+TEST(TransactionNumber, DigitsReadAndWrittenBack) {
+  struct Case {
+    std::string digits;
+    bool whole;
+    bool minus;
+  };
+  const Case cases[] = {
+      {"17726178", true, false},
+      {"1", true, false},
+      {"0", true, false},
+      {"0755567", false, false},
+      {"0000567", false, false},
+      {"00000", false, false},
+      {"190961-5", false, true},
+      {"08427-5", false, true},
+      {"1-0", false, true},
+      {"72057594037927935", true, false},  // the largest value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    std::optional<TransactionNumber> number = TransactionNumber::fromDigits(c.digits);
+    ASSERT_TRUE(number);
+    EXPECT_EQ("T" + c.digits, number->text());
+    EXPECT_EQ(c.whole, number->isWhole());
+    EXPECT_EQ(c.minus, number->hasMinus());
+  }
+  EXPECT_EQ(TransactionNumber::whole(755567), TransactionNumber::fromDigits("755567"));
+  EXPECT_NE(TransactionNumber::whole(755567), TransactionNumber::fromDigits("0755567"));
+  EXPECT_EQ("T755567", TransactionNumber::whole(755567).text());
+}
+
+TEST(TransactionNumber, TextsThatAreNoTransactionNumber) {
+  const std::string bad[] = {"",          "-5",          "5-",          "5--1",  "5-x",
+                             "12a4",      "000000567",   " 1",          "1 ",    "+1",
+                             "1-12",      "72057594037927936", "99999999999999999999"};
+  for (const std::string& digits : bad) {
+    SCOPED_TRACE(digits);
+    EXPECT_FALSE(TransactionNumber::fromDigits(digits));
+  }
+}
+
+// Every day from 0000-01-01 to 9999-12-31, as the period dates write it.
+TEST(DayText, EveryDayOfTheYearsAsThePeriodDatesWriteIt) {
+  using namespace std::chrono;
+  const sys_days first = year_month_day(year(0), January, day(1));
+  const sys_days last = year_month_day(year(9999), December, day(31));
+  for (sys_days d = first; d <= last; d += days(1)) {
+    auto count = static_cast<SaleDay>(d.time_since_epoch().count());
+    std::string expected = periodDateText(year_month_day(d));
+    ASSERT_EQ(expected, dayText(count)) << count;
+  }
+}
+
+TEST(SalesList, ManyBlocksOfSalesAndTheirStores) {
+  SalesList sales;
+  EXPECT_TRUE(sales.empty());
+  StoreId a = sales.addStore("A");
+  StoreId b = sales.addStore("");
+  const std::size_t count = 3 * 65536 + 5;
+  for (std::size_t i = 0; i < count; ++i) {
+    sales.push_back(sale{i % 3 == 0 ? b : a, static_cast<SaleDay>(i), static_cast<std::int64_t>(i),
+                         static_cast<double>(i), TransactionNumber::whole(i)});
+  }
+  ASSERT_EQ(count, sales.size());
+  EXPECT_EQ(2u, sales.storeCount());
+  std::size_t i = 0;
+  for (const sale& s : sales) {
+    ASSERT_EQ(static_cast<std::int64_t>(i), s.din);
+    ASSERT_EQ(&s, &sales[i]);
+    ASSERT_EQ(i % 3 == 0 ? "" : "A", sales.storeName(s));
+    ++i;
+  }
+  EXPECT_EQ(count, i);
+  sales[count - 1].quantity += 0.5;
+  EXPECT_EQ(static_cast<double>(count - 1) + 0.5, sales[count - 1].quantity);
+
+  SalesList moved = std::move(sales);
+  EXPECT_EQ(count, moved.size());
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(0u, moved.storeCount());
+}
+
+}  // namespace
+}  // namespace rxsplit
