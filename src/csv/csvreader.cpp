@@ -1,10 +1,11 @@
 #include "csv/csvreader.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "csv/findanyof.h"
 
 namespace rxsplit {
 
@@ -26,6 +27,27 @@ Error CsvReader::fill(bool* atEnd) {
   return err;
 }
 
+inline void CsvReader::beginCell() {
+  if (cellCount_ == record_.size()) [[unlikely]] record_.resize(cellCount_ + 1);
+  cell_ = &record_[cellCount_++];
+  *cell_ = Cell{};
+}
+
+inline void CsvReader::appendRun(std::size_t at, std::size_t size) {
+  if (cell_->copy == Cell::kView) [[likely]] {
+    if (cell_->size == 0) cell_->begin = at;
+    if (cell_->begin + cell_->size == at) [[likely]] {
+      cell_->size += size;
+      return;
+    }
+  }
+  appendRunToCopy(at, size);
+}
+
+void CsvReader::appendRunToCopy(std::size_t at, std::size_t size) {
+  copyOf(*cell_).append(block_.data() + at, size);
+}
+
 Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
   *gotRecord = false;
   if (error_) return error_;
@@ -34,6 +56,7 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
     Step result = Step::Continue;
     if (pos_ == len_ && !inputEnded_) {
       copyRecordOutOfBlock();
+      carryLineOver();
       Error err = fill(&inputEnded_);
       if (err) {
         error_ = std::move(err);
@@ -54,21 +77,30 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
         cells->clear();
         return {};
       }
-    } else {
+    } else if (!bomDone_) {
       const std::size_t at = pos_++;
       char c = block_[at];
-      if (!bomDone_) {
-        if (static_cast<unsigned char>(c) == kByteOrderMark[bomMatched_]) {
-          bomDone_ = ++bomMatched_ == sizeof kByteOrderMark;
-          continue;
+      if (static_cast<unsigned char>(c) == kByteOrderMark[bomMatched_]) {
+        bomDone_ = ++bomMatched_ == sizeof kByteOrderMark;
+        // The skipped mark takes no column.
+        if (bomDone_) {
+          lineStart_ = pos_;
+          columnsBefore_ = 0;
+          highBefore_ = false;
         }
-        bomDone_ = true;
-        for (std::size_t i = 0; i < bomMatched_; ++i) {
-          step(static_cast<char>(kByteOrderMark[i]), kNotInBlock);
-        }
+        continue;
+      }
+      bomDone_ = true;
+      for (std::size_t i = 0; i < bomMatched_; ++i) {
+        step(static_cast<char>(kByteOrderMark[i]), kNotInBlock);
       }
       result = step(c, at);
-      if (result == Step::Continue) takeRuns();
+    } else {
+      result = takeRuns();
+      if (result == Step::Continue && pos_ < len_) {
+        const std::size_t at = pos_++;
+        result = step(block_[at], at);
+      }
     }
     if (result == Step::RecordDone) {
       *gotRecord = true;
@@ -78,67 +110,156 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
   }
 }
 
-// Cell text runs to the next byte that step() must see, and most of the
-// commas that end a cell are followed by plain text: both are taken here in
-// a loop, so step() sees only quotes, line ends and empty cells. A comma is
-// taken only where step() would take it alone (after an unquoted cell or a
-// closing quote), and the cell after it only when it begins with a byte
-// that step() would append.
-void CsvReader::takeRuns() {
-  for (;;) {
-    if (state_ == State::Unquoted || state_ == State::Quoted) takePlainRun();
-    if (pos_ == len_ || block_[pos_] != ',') return;
-    if (state_ != State::Unquoted && state_ != State::QuoteInQuoted) return;
-    ++pos_;
-    ++column_;
-    afterHighByte_ = false;
-    state_ = State::FieldStart;
-    if (pos_ == len_) return;
-    char first = block_[pos_];
-    if (first == '"' || first == ',' || first == '\n' || first == '\r') return;
-    beginCell();
-    state_ = State::Unquoted;
+namespace {
+
+/// The characters of data[from, to) (a UTF-8 continuation byte after a high
+/// byte is part of the character before it); `*afterHigh` tells whether the
+/// byte before `from` was a high byte, and is left telling it of the last.
+std::int64_t countCharacters(const char* data, std::size_t from, std::size_t to, bool* afterHigh) {
+  std::int64_t count = 0;
+  bool high = *afterHigh;
+  for (std::size_t i = from; i < to; ++i) {
+    auto u = static_cast<unsigned char>(data[i]);
+    if (!((u & 0xC0) == 0x80 && high)) ++count;
+    high = u >= 0x80;
   }
+  *afterHigh = high;
+  return count;
 }
 
-void CsvReader::takePlainRun() {
-  // Bytes that end a run: bit 0 in a quoted cell, bit 1 in an unquoted one.
-  static constexpr auto kStops = [] {
-    std::array<unsigned char, 256> stops{};
-    stops['"'] = stops['\n'] = stops['\r'] = 3;
-    stops[','] = 2;
-    return stops;
-  }();
-  const unsigned char stopMask = state_ == State::Quoted ? 1 : 2;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(block_.data());
-  std::size_t end = pos_;
-  unsigned char seen = 0;  // all the bytes taken, or-ed: below 0x80 if all ASCII
-  while (end < len_ && (kStops[bytes[end]] & stopMask) == 0) seen |= bytes[end++];
-  if (end == pos_) return;
-  if (seen < 0x80) {
-    column_ += static_cast<std::int64_t>(end - pos_);
-    afterHighByte_ = false;
-  } else {
-    for (std::size_t i = pos_; i < end; ++i) {
-      unsigned char u = bytes[i];
-      if (!((u & 0xC0) == 0x80 && afterHighByte_)) ++column_;
-      afterHighByte_ = u >= 0x80;
+}  // namespace
+
+std::int64_t CsvReader::columnOf(std::size_t at) const {
+  bool high = highBefore_;
+  return columnsBefore_ + countCharacters(block_.data(), lineStart_, at, &high) + 1;
+}
+
+std::int64_t CsvReader::quoteColumn() const {
+  return quoteAt_ == kNotInBlock ? quoteColumn_ : columnOf(quoteAt_);
+}
+
+// The byte at `at` is a line feed: the next line begins after it. A quote
+// still open on the line ending here has its column taken now.
+void CsvReader::startLine(std::size_t at) {
+  if (quoteAt_ != kNotInBlock && (state_ == State::Quoted || state_ == State::QuotedCR)) {
+    quoteColumn_ = columnOf(quoteAt_);
+    quoteAt_ = kNotInBlock;
+  }
+  ++line_;
+  lineStart_ = at + 1;
+  columnsBefore_ = 0;
+  highBefore_ = false;
+}
+
+// The block is about to be refilled: the positions an error may still need
+// become columns, and the line's bytes in the block become a count.
+void CsvReader::carryLineOver() {
+  const bool inQuotedCell =
+      state_ == State::Quoted || state_ == State::QuotedCR || state_ == State::QuoteInQuoted;
+  if (quoteAt_ != kNotInBlock && inQuotedCell) {
+    quoteColumn_ = columnOf(quoteAt_);
+  }
+  quoteAt_ = kNotInBlock;
+  if (crAt_ != kNotInBlock && state_ == State::AfterQuoteCR) crColumn_ = columnOf(crAt_);
+  crAt_ = kNotInBlock;
+  columnsBefore_ += countCharacters(block_.data(), lineStart_, len_, &highBefore_);
+  lineStart_ = 0;
+}
+
+// The common bytes, taken here in loops many bytes at a time: plain cell
+// text, the comma after a cell, the quotes around a quoted cell, line feeds
+// in quoted cells and the line feed that ends a record. Every other byte (a
+// CR, a doubled quote, an error, an empty line) is left for step().
+CsvReader::Step CsvReader::takeRuns() {
+  const char* bytes = block_.data();
+  for (;;) {
+    switch (state_) {
+      case State::RecordStart:
+        if (pos_ == len_ || bytes[pos_] == '\n' || bytes[pos_] == '\r') return Step::Continue;
+        beginRecord(line_);
+        state_ = State::FieldStart;
+        continue;
+
+      case State::FieldStart:
+        if (pos_ == len_) return Step::Continue;
+        switch (bytes[pos_]) {
+          case '\n':
+          case '\r':
+            return Step::Continue;
+          case '"':
+            beginCell();
+            quoteLine_ = line_;
+            quoteAt_ = pos_++;
+            state_ = State::Quoted;
+            continue;
+          case ',':
+            beginCell();
+            ++pos_;
+            continue;
+          default:
+            beginCell();
+            state_ = State::Unquoted;
+            continue;
+        }
+
+      case State::Unquoted: {
+        const std::size_t end = findAnyOf<',', '"', '\n', '\r'>(bytes, pos_, len_);
+        if (end != pos_) appendRun(pos_, end - pos_);
+        pos_ = end;
+        if (end == len_) return Step::Continue;
+        if (bytes[end] == ',') {
+          ++pos_;
+          state_ = State::FieldStart;
+          continue;
+        }
+        if (bytes[end] == '\n') {
+          startLine(pos_++);
+          return endRecord();
+        }
+        return Step::Continue;
+      }
+
+      case State::Quoted: {
+        std::size_t end = findAnyOf<'"', '\n', '\r'>(bytes, pos_, len_);
+        if (end != len_ && bytes[end] == '\n') {
+          startLine(end);
+          ++end;
+        }
+        if (end != pos_) appendRun(pos_, end - pos_);
+        pos_ = end;
+        if (end == len_) return Step::Continue;
+        if (bytes[end] == '"') {
+          ++pos_;
+          state_ = State::QuoteInQuoted;
+        } else if (bytes[end] == '\r') {
+          return Step::Continue;
+        }
+        continue;
+      }
+
+      case State::QuoteInQuoted:
+        if (pos_ == len_) return Step::Continue;
+        if (bytes[pos_] == ',') {
+          ++pos_;
+          state_ = State::FieldStart;
+          continue;
+        }
+        if (bytes[pos_] == '\n') {
+          startLine(pos_++);
+          return endRecord();
+        }
+        return Step::Continue;
+
+      default:
+        return Step::Continue;
     }
   }
-  appendRun(pos_, end - pos_);
-  pos_ = end;
 }
 
-void CsvReader::beginRecord() {
-  recordLine_ = byteLine_;
+void CsvReader::beginRecord(std::int64_t line) {
+  recordLine_ = line;
   cellCount_ = 0;
   copyCount_ = 0;
-}
-
-void CsvReader::beginCell() {
-  if (cellCount_ == record_.size()) record_.emplace_back();
-  cell_ = &record_[cellCount_++];
-  *cell_ = Cell{};
 }
 
 std::string& CsvReader::copyOf(Cell& cell) {
@@ -162,17 +283,6 @@ void CsvReader::append(char c, std::size_t at) {
     }
   }
   copyOf(*cell_).push_back(c);
-}
-
-void CsvReader::appendRun(std::size_t at, std::size_t size) {
-  if (cell_->copy == Cell::kView) {
-    if (cell_->size == 0) cell_->begin = at;
-    if (cell_->begin + cell_->size == at) {
-      cell_->size += size;
-      return;
-    }
-  }
-  copyOf(*cell_).append(block_.data() + at, size);
 }
 
 // The block is about to be refilled: the cells of a record still open would
@@ -215,17 +325,8 @@ CsvReader::Step CsvReader::step(char c, std::size_t at) {
   // The CR that a state held back stands just before this byte, if this
   // byte is in the block and not its first.
   const std::size_t before = at == kNotInBlock || at == 0 ? kNotInBlock : at - 1;
-  // Columns count characters: a UTF-8 continuation byte stays in the column
-  // of the byte before it.
-  unsigned char u = static_cast<unsigned char>(c);
-  if (!((u & 0xC0) == 0x80 && afterHighByte_)) byteColumn_ = column_++;
-  afterHighByte_ = u >= 0x80;
   byteLine_ = line_;
-  if (c == '\n') {
-    ++line_;
-    column_ = 1;
-    afterHighByte_ = false;
-  }
+  if (c == '\n') startLine(at);
 
   for (;;) {
     switch (state_) {
@@ -237,7 +338,7 @@ CsvReader::Step CsvReader::step(char c, std::size_t at) {
             state_ = State::RecordStartCR;
             return Step::Continue;
           default:
-            beginRecord();
+            beginRecord(byteLine_);
             state_ = State::FieldStart;
             continue;
         }
@@ -247,7 +348,7 @@ CsvReader::Step CsvReader::step(char c, std::size_t at) {
           state_ = State::RecordStart;
           return Step::Continue;
         }
-        beginRecord();
+        beginRecord(byteLine_);
         beginCell();
         append('\r', before);
         state_ = State::Unquoted;
@@ -257,7 +358,7 @@ CsvReader::Step CsvReader::step(char c, std::size_t at) {
         beginCell();
         if (c == '"') {
           quoteLine_ = byteLine_;
-          quoteColumn_ = byteColumn_;
+          quoteAt_ = at;
           state_ = State::Quoted;
           return Step::Continue;
         }
@@ -275,7 +376,7 @@ CsvReader::Step CsvReader::step(char c, std::size_t at) {
             state_ = State::UnquotedCR;
             return Step::Continue;
           case '"':
-            return fail(byteLine_, byteColumn_, "bare \" in unquoted field");
+            return fail(byteLine_, columnOf(at), "bare \" in unquoted field");
           default:
             append(c, at);
             return Step::Continue;
@@ -324,15 +425,15 @@ CsvReader::Step CsvReader::step(char c, std::size_t at) {
           case '\r':
             state_ = State::AfterQuoteCR;
             crLine_ = byteLine_;
-            crColumn_ = byteColumn_;
+            crAt_ = at;
             return Step::Continue;
           default:
-            return fail(byteLine_, byteColumn_, "text after closing \" in quoted field");
+            return fail(byteLine_, columnOf(at), "text after closing \" in quoted field");
         }
 
       case State::AfterQuoteCR:
         if (c == '\n') return endRecord();
-        return fail(crLine_, crColumn_, "text after closing \" in quoted field");
+        return fail(crLine_, crAt_ == kNotInBlock ? crColumn_ : columnOf(crAt_), "text after closing \" in quoted field");
     }
   }
 }
@@ -353,7 +454,7 @@ CsvReader::Step CsvReader::finish() {
       return endRecord();
     case State::Quoted:
     case State::QuotedCR:
-      return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
+      return fail(quoteLine_, quoteColumn(), "quoted field not closed at end of file");
   }
   return Step::Continue;
 }

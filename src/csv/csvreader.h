@@ -82,18 +82,22 @@ class CsvReader {
   };
 
   Step step(char c, std::size_t at);
-  void takeRuns();
-  void takePlainRun();
+  Step takeRuns();
   Step finish();
   Step endRecord();
-  void beginRecord();
+  void beginRecord(std::int64_t line);
   void beginCell();
   void append(char c, std::size_t at);
   void appendRun(std::size_t at, std::size_t size);
+  void appendRunToCopy(std::size_t at, std::size_t size);
   std::string& copyOf(Cell& cell);
   void copyRecordOutOfBlock();
   Step fail(std::int64_t line, std::int64_t column, std::string_view what);
   Error fill(bool* atEnd);
+  void startLine(std::size_t at);
+  std::int64_t columnOf(std::size_t at) const;
+  std::int64_t quoteColumn() const;
+  void carryLineOver();
 
   std::string fileName_;
   ByteSource* source_;
@@ -105,15 +109,23 @@ class CsvReader {
   bool bomDone_ = false;
 
   State state_ = State::RecordStart;
-  std::int64_t line_ = 1;
-  std::int64_t column_ = 1;      // column of the next character
-  bool afterHighByte_ = false;
-  std::int64_t byteLine_ = 1;    // position of the byte being stepped
-  std::int64_t byteColumn_ = 1;
+  std::int64_t line_ = 1;        // line of the next byte
+  std::int64_t byteLine_ = 1;    // line of the byte being stepped
   std::int64_t recordLine_ = 0;
+  // Columns are counted only for an error message, from the bytes of the
+  // line: those in the block from lineStart_, and before them (in blocks
+  // already gone) columnsBefore_ characters, the last a high byte if
+  // highBefore_. A position an error may need later (an opening quote, a CR
+  // after a closing quote) is kept as a block position (quoteAt_, crAt_)
+  // and turned into a column only when its line or its block is left.
+  std::size_t lineStart_ = 0;
+  std::int64_t columnsBefore_ = 0;
+  bool highBefore_ = false;
   std::int64_t quoteLine_ = 0;
+  std::size_t quoteAt_ = kNotInBlock;  // kNotInBlock: quoteColumn_ holds it
   std::int64_t quoteColumn_ = 0;
   std::int64_t crLine_ = 0;
+  std::size_t crAt_ = kNotInBlock;     // kNotInBlock: crColumn_ holds it
   std::int64_t crColumn_ = 0;
   std::size_t expectedCells_ = 0;
   std::vector<std::string_view>* cells_ = nullptr;

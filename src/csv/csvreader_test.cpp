@@ -149,6 +149,36 @@ TEST(CsvReader, Errors) {
   for (const Case& c : cases) check(c);
 }
 
+// The reader takes cell text many bytes at a time and counts columns only
+// for an error: cells and stops on either side of the 8- and 16-byte steps,
+// and columns far into a line, behind characters of several bytes, on a
+// line that a quoted cell began.
+TEST(CsvReader, LongRunsAndLateColumns) {
+  const std::string e9 = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+  const Case cases[] = {
+      {"0123456789abcde,0123456,01234567\n\"0123456789abcdef\",\"\"\"0123456\",\n",
+       {{"0123456789abcde", "0123456", "01234567"}, {"0123456789abcdef", "\"0123456", ""}}},
+      {"0123456789abcdef0,\"0123456789abcdef\n0123456789abcdef\"\n",
+       {{"0123456789abcdef0", "0123456789abcdef\n0123456789abcdef"}}},
+      {"abcdefghijklmnopqrstu\"v\n", {},
+       "March.csv: line 1, column 22: bare \" in unquoted field"},
+      {"x," + e9 + "\"\n", {}, "March.csv: line 1, column 12: bare \" in unquoted field"},
+      {"x," + e9 + ",\"abc\nd", {},
+       "March.csv: line 1, column 13: quoted field not closed at end of file"},
+      {"a\n" + e9 + ",0123456789abcdef,\"0123456789abcdef\r\n0123456789abcdef", {{"a"}},
+       "March.csv: line 2, column 28: quoted field not closed at end of file"},
+      {"0123456789abcdef,\"0123456789abcdef\n0123456789\"x\n", {},
+       "March.csv: line 2, column 12: text after closing \" in quoted field"},
+      {"0123456789abcdefg,\"h\"\rx", {},
+       "March.csv: line 1, column 22: text after closing \" in quoted field"},
+      {"\xEF\xBB\xBF" + e9 + "0123456789\"", {},
+       "March.csv: line 1, column 20: bare \" in unquoted field"},
+      {"\xEF\xBB" + e9 + "0123456789\"", {},
+       "March.csv: line 1, column 21: bare \" in unquoted field"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
 TEST(CsvReader, KeepsGivingItsErrorAndItsEnd) {
   StringSource source("a,b\nc\n");
   CsvReader reader("March.csv", &source);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "text/utf8.h"
 
@@ -52,42 +54,78 @@ void appendQuotedFields(std::span<const std::string_view> fields, std::string* o
   out->push_back('\n');
 }
 
+// The quoted form of `fields` as if each were plain (no double quote, no
+// byte above 0x7F): each field whole between quotes. Gives its size, which
+// recordSize() tells beforehand.
+std::size_t recordSize(std::span<const std::string_view> fields) {
+  std::size_t size = fields.empty() ? 1 : fields.size() * 3;
+  for (std::string_view field : fields) size += field.size();
+  return size;
+}
+
+void writeAsPlainRecord(std::span<const std::string_view> fields, char* out) {
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) *out++ = ',';
+    first = false;
+    *out++ = '"';
+    out = std::copy(field.begin(), field.end(), out);
+    *out++ = '"';
+  }
+  *out = '\n';
+}
+
+// Whether the text writeAsPlainRecord made of `fieldCount` fields holds no
+// byte above 0x7F and no quote but the two around each field: then the
+// fields were plain and the text is their quoted form. Eight bytes at a
+// time, since the fields the program writes are plain.
+bool isPlainRecord(const char* text, std::size_t size, std::size_t fieldCount) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  // The high bit of each byte that is zero, exactly (no borrow between bytes).
+  auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
+  std::uint64_t high = 0;
+  std::size_t quotes = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    high |= word;
+    // One per quote in each byte; the product's top byte is their sum.
+    quotes += static_cast<std::size_t>(((zeroBytes(word ^ (kOnes * '"')) >> 7) * kOnes) >> 56);
+  }
+  for (; i < size; ++i) {
+    high |= static_cast<unsigned char>(text[i]);
+    quotes += text[i] == '"';
+  }
+  return (high & ~kLows) == 0 && quotes == 2 * fieldCount;
+}
+
 }  // namespace
 
 void appendQuotedRecord(std::span<const std::string_view> fields, std::string* out) {
-  // The fields the program writes are plain ASCII without a double quote.
-  // Such a record is written by copying each field whole between its quotes
-  // and checked afterwards in one pass over its bytes (a loop the compiler
-  // runs many bytes at a time): it holds no byte above 0x7F and no quote
-  // but its own. Any other record is written again, field by field.
-  std::size_t size = fields.empty() ? 1 : fields.size() * 3;
-  for (std::string_view field : fields) size += field.size();
+  // The record is written as if plain, checked, and written again field by
+  // field if it was not.
+  const std::size_t size = recordSize(fields);
   const std::size_t start = out->size();
   out->resize(start + size);
-  char* at = out->data() + start;
-  bool first = true;
-  for (std::string_view field : fields) {
-    if (!first) *at++ = ',';
-    first = false;
-    *at++ = '"';
-    at = std::copy(field.begin(), field.end(), at);
-    *at++ = '"';
-  }
-  *at = '\n';
-
-  const auto* bytes = reinterpret_cast<const unsigned char*>(out->data() + start);
-  unsigned char high = 0;
-  std::size_t quotes = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    high |= bytes[i];
-    quotes += bytes[i] == '"';
-  }
-  if (high < 0x80 && quotes == 2 * fields.size()) return;
+  writeAsPlainRecord(fields, out->data() + start);
+  if (isPlainRecord(out->data() + start, size, fields.size())) return;
   out->resize(start);
   appendQuotedFields(fields, out);
 }
 
 Error CsvWriter::writeRecord(std::span<const std::string_view> fields) {
+  // A record of plain fields goes straight into the file's buffer when it
+  // fits there; any other goes through a string of its own.
+  const std::size_t size = recordSize(fields);
+  if (char* at = file_.room(size)) {
+    writeAsPlainRecord(fields, at);
+    if (isPlainRecord(at, size, fields.size())) {
+      file_.added(size);
+      return {};
+    }
+  }
   record_.clear();
   appendQuotedRecord(fields, &record_);
   return file_.write(record_);

@@ -91,6 +91,29 @@ TEST(QuotedRecordTest, ValidUtf8IsKeptAndEachInvalidByteBecomesAReplacementChara
   }
 }
 
+// Plain fields are recognised eight bytes at a time: a quote or a byte above
+// 0x7F is seen wherever it stands in a field, on either side of a word edge.
+TEST(QuotedRecordTest, AQuoteOrHighByteAnywhereInAFieldIsSeen) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Special {
+    char byte;
+    std::string written;
+  };
+  const Special specials[] = {{'"', "\"\""}, {'\x80', fffd}, {'\xFF', fffd}, {'\xA2', fffd}};
+  for (const Special& special : specials) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string field(length, 'x');
+        field[at] = special.byte;
+        SCOPED_TRACE(::testing::PrintToString(field));
+        const std::string expected = "\"a\",\"" + std::string(at, 'x') + special.written +
+                                     std::string(length - at - 1, 'x') + "\"\n";
+        EXPECT_EQ(expected, quoted({"a", field}));
+      }
+    }
+  }
+}
+
 class CsvWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
@@ -104,6 +127,8 @@ TEST_F(CsvWriterTest, RecordsCrossBlockEdgesAtEveryPosition) {
       {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
       {"T1", "say \"hi\"", "1", "two\nlines", ""},
       {"Caf\xC3\xA9", "\x80"},
+      {"2245678", "2020-04-09", "30.0", "T12", "North 5"},  // plain: straight into the buffer
+      {"T2", "0123456789abcdefgh"},
   };
   std::string expected;
   for (const auto& r : records) appendQuotedRecord(r, &expected);

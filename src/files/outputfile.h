@@ -63,6 +63,16 @@ class OutputFile {
   /// removed at once (a file written in place keeps what reached it).
   Error write(std::string_view bytes);
 
+  /// Where `size` more bytes can be put straight into the buffer, to be
+  /// added with added(size); nullptr when the buffer has less room than
+  /// that, or the file has failed: the bytes then go through write(). Never
+  /// writes to the file, so whole buffers reach it as with write().
+  char* room(std::size_t size) {
+    return failure_ || buffer_.size() - used_ < size ? nullptr : buffer_.data() + used_;
+  }
+  /// Adds the `size` bytes put at room(size).
+  void added(std::size_t size) { used_ += size; }
+
   /// Writes what the buffer holds to the file; an empty buffer writes
   /// nothing. Fails as write() does.
   Error flush();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +88,37 @@ TEST_F(OutputFileTest, FileReceivesWholeBuffersWhileWritingAndTheRestAtFinish) {
     EXPECT_EQ(c.blocksAtFinish, blocks);
     EXPECT_EQ(all, readFile("out.csv"));
   }
+}
+
+// Bytes put straight into the buffer go to the file as written bytes do:
+// room only while it is there, never a write of its own.
+TEST_F(OutputFileTest, RoomInTheBufferTakesBytesWithoutWriting) {
+  std::vector<std::string> blocks;
+  OutputFile file(8, RecordingWrite{&blocks});
+  ASSERT_FALSE(file.create("out.csv"));
+  char* at = file.room(5);
+  ASSERT_NE(nullptr, at);
+  std::memcpy(at, "abcde", 5);
+  file.added(5);
+  EXPECT_EQ(nullptr, file.room(4));
+  ASSERT_NE(nullptr, file.room(3));
+  ASSERT_FALSE(file.write("fghij"));
+  EXPECT_EQ((std::vector<std::string>{"abcdefgh"}), blocks);
+  at = file.room(6);
+  ASSERT_NE(nullptr, at);
+  std::memcpy(at, "klm", 3);
+  file.added(3);
+  ASSERT_FALSE(file.finish());
+  EXPECT_EQ((std::vector<std::string>{"abcdefgh", "ijklm"}), blocks);
+  EXPECT_EQ("abcdefghijklm", readFile("out.csv"));
+}
+
+TEST_F(OutputFileTest, AFailedFileHasNoRoom) {
+  std::filesystem::create_symlink("/dev/full", "full.csv");
+  OutputFile file(4);
+  ASSERT_FALSE(file.create("full.csv"));
+  ASSERT_TRUE(file.write("abcde"));
+  EXPECT_EQ(nullptr, file.room(1));
 }
 
 TEST_F(OutputFileTest, FlushWritesWhatTheBufferHolds) {

@@ -22,7 +22,10 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
   // Most quantities are whole or halves, whose text needs no rounding: the
   // general conversion below costs ten times as much.
   const double magnitude = std::fabs(quantity);
-  if (magnitude < 0x1p52 && magnitude * 2 == std::floor(magnitude * 2)) {
+  // Below 2^52 a double and twice it convert to integers exactly when they
+  // are whole (no call of floor).
+  if (magnitude < 0x1p52 &&
+      static_cast<double>(static_cast<std::int64_t>(magnitude * 2)) == magnitude * 2) {
     const auto whole = static_cast<std::int64_t>(magnitude);
     char* end = out;
     if (std::signbit(quantity)) *end++ = '-';

@@ -55,8 +55,16 @@ std::optional<std::int64_t> parseDin(std::string_view cell) {
   std::string_view digits = cell;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;
+  // Eighteen digits always fit; a longer cell is left to from_chars, which
+  // tells an overflow.
+  std::uint64_t magnitude = 0;
   for (char c : digits) {
     if (!isDigit(c)) return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (digits.size() <= 18) {
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return cell[0] == '-' ? -value : value;
   }
   // from_chars takes a "-" but no "+".
   std::string_view text = cell[0] == '+' ? digits : cell;
@@ -66,7 +74,42 @@ std::optional<std::int64_t> parseDin(std::string_view cell) {
   return value;
 }
 
+std::optional<double> parsePlainQuantity(std::string_view cell) {
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  std::size_t i = 0;
+  std::size_t group = 0;  // digits since the start or the last comma
+  bool grouped = false;
+  for (; i < cell.size(); ++i) {
+    const char c = cell[i];
+    if (isDigit(c)) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      ++digits;
+      ++group;
+    } else if (c == ',' && (grouped ? group == 3 : group >= 1 && group <= 3)) {
+      grouped = true;
+      group = 0;
+    } else {
+      break;
+    }
+  }
+  if (group == 0 || (grouped && group != 3)) return std::nullopt;
+  std::size_t fractionDigits = 0;
+  if (i < cell.size() && cell[i] == '.') {
+    for (++i; i < cell.size() && isDigit(cell[i]); ++i) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(cell[i] - '0');
+      ++fractionDigits;
+    }
+    if (fractionDigits == 0) return std::nullopt;
+  }
+  if (i != cell.size() || digits + fractionDigits > 15) return std::nullopt;
+  return static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+}
+
 std::optional<double> parseQuantity(std::string_view cell) {
+  if (std::optional<double> plain = parsePlainQuantity(cell)) return plain;
   std::string_view s = cell;
   bool negative = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {

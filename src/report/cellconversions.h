@@ -26,4 +26,13 @@ std::optional<std::int64_t> parseDin(std::string_view cell);
 /// rounds to zero.
 std::optional<double> parseQuantity(std::string_view cell);
 
+/// The quantity of the plain forms most reports hold: at most 15 digits in
+/// all, in the integer part either plain or grouped in thousands by commas,
+/// then optionally a point and one or more digits ("30", "0.5", "1,000",
+/// "12,345.25"); no sign, no exponent. Such a cell is the integer of its
+/// digits divided by a power of ten, both exact in a double, so the division
+/// gives the nearest double, as parseQuantity's general conversion does.
+/// Nothing for any other cell, whatever parseQuantity makes of it.
+std::optional<double> parsePlainQuantity(std::string_view cell);
+
 }  // namespace rxsplit

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <vector>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,6 +28,12 @@ TEST(ParseDin, WholeCellSignedDecimal) {
       {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
       {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
       {"000000000000000000000000009223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      // Up to eighteen digits are summed in a loop, longer cells converted.
+      {"999999999999999999", 999999999999999999},
+      {"-999999999999999999", -999999999999999999},
+      {"+999999999999999999", 999999999999999999},
+      {"1000000000000000000", 1000000000000000000},
+      {"0000000000000000001", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cell);
@@ -140,6 +148,65 @@ TEST(ParseQuantity, NotNumbers) {
   for (const std::string& cell : bad) {
     SCOPED_TRACE(cell);
     EXPECT_FALSE(parseQuantity(cell).has_value());
+  }
+}
+
+// The plain forms are taken without the general conversion: whatever they
+// take must be what from_chars makes of the digits without their commas,
+// and parseQuantity's answer for every other cell stays the general one.
+TEST(ParsePlainQuantity, TakesOnlyPlainFormsAndGivesTheNearestDouble) {
+  auto nearest = [](std::string_view cell) {
+    std::string digits;
+    for (char c : cell) {
+      if (c != ',') digits += c;
+    }
+    double value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+  };
+  std::vector<std::string> taken = {
+      "0", "30", "100", "0.5", "2.5", "7.5", "0.25", "1,000", "1,500", "12,345.25", "999,999,999",
+      "1,000,000.1", "0.1", "0.3", "00.5", "0001", "123456789012345", "12345678901234.5",
+      "0.00000000000001", "999999999999999", "9,007,199,254,740.99",
+  };
+  // Numbers the rule must round: fractions that are no binary fraction,
+  // with every count of digits up to fifteen.
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string digits = std::to_string(seed >> 14).substr(0, 1 + i % 15);
+    const std::size_t point = (seed >> 7) % (digits.size() + 1);
+    taken.push_back(point == 0 || point == digits.size()
+                        ? digits
+                        : digits.substr(0, point) + "." + digits.substr(point));
+  }
+  for (const std::string& cell : taken) {
+    SCOPED_TRACE(cell);
+    std::optional<double> plain = parsePlainQuantity(cell);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(nearest(cell), *plain);
+    EXPECT_EQ(plain, parseQuantity(cell));
+  }
+
+  struct Other {
+    std::string cell;
+    std::optional<double> quantity;  // parseQuantity's
+  };
+  const Other others[] = {
+      {"1234567890123456", 1234567890123456.0},  // sixteen digits
+      {"123456789012345.6", 123456789012345.6},
+      {"0.1234567890123456", 0.1234567890123456},
+      {"-1", -1.0}, {"+1", 1.0}, {"-0", -0.0},
+      {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0}, {"1_000", 1000.0}, {"0x1p0", 1.0},
+      {"1,000e1", 10000.0},
+      {"1,00", std::nullopt}, {"1,0000", std::nullopt}, {",000", std::nullopt},
+      {"1234,567", std::nullopt}, {"1,000,", std::nullopt}, {"1.", 1.0}, {"1.5.", std::nullopt},
+      {"", std::nullopt}, {".", std::nullopt}, {"1 ", std::nullopt},
+  };
+  for (const Other& c : others) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_FALSE(parsePlainQuantity(c.cell).has_value());
+    EXPECT_EQ(c.quantity, parseQuantity(c.cell));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -236,10 +237,23 @@ class SalesBuilder {
     return {};
   }
 
+  // Looked up once per data record: a hash of eight bytes per step, cheaper
+  // than std::hash's for the short texts customer cells are.
   struct CellHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
-      return std::hash<std::string_view>()(text);
+      std::uint64_t h = text.size();
+      while (text.size() >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data(), 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 32;
+        text.remove_prefix(8);
+      }
+      std::uint64_t last = 0;
+      for (char c : text) last = last << 8 | static_cast<unsigned char>(c);
+      h = (h ^ last) * 0x9E3779B97F4A7C15ULL;
+      return static_cast<std::size_t>(h ^ (h >> 32));
     }
   };
 

@@ -1,5 +1,6 @@
 #include "report/sale.h"
 
+#include <charconv>
 #include <chrono>
 #include <new>
 #include <type_traits>
@@ -34,14 +35,7 @@ std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view 
 char* TransactionNumber::writeText(char* out) const {
   *out++ = 'T';
   for (unsigned i = (bits_ >> 5) & 0x7; i > 0; --i) *out++ = '0';
-  char digits[20];
-  int n = 0;
-  std::uint64_t v = value();
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *out++ = digits[--n];
+  out = std::to_chars(out, out + 17, value()).ptr;  // kMaxValue has 17 digits
   if ((bits_ & kMinus) != 0) {
     *out++ = '-';
     *out++ = static_cast<char>('0' + (bits_ & 0xF));
