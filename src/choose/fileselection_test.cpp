@@ -1,11 +1,13 @@
 #include "choose/fileselection.h"
 
-#include <dirent.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -23,18 +25,19 @@ namespace {
 class RetrieveFilesTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
-  void TearDown() override { chmod(scratch_.path().c_str(), 0700); }
+  void TearDown() override {
+    std::filesystem::permissions(scratch_.path(), std::filesystem::perms::owner_all);
+  }
 
   static void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
   // The names of `wanted` in the order the directory listing delivers them.
   static std::vector<std::string> inListingOrder(const std::set<std::string>& wanted) {
     std::vector<std::string> names;
-    DIR* dir = opendir(".");
-    while (const dirent* entry = readdir(dir)) {
-      if (wanted.count(entry->d_name) != 0) names.emplace_back(entry->d_name);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::string name = entry.path().filename().string();
+      if (wanted.count(name) != 0) names.push_back(std::move(name));
     }
-    closedir(dir);
     return names;
   }
 
@@ -46,7 +49,7 @@ TEST_F(RetrieveFilesTest, KeepsNamesEndingInDotCsvInListingOrder) {
                            "list.csv.bak"}) {
     touch(name);
   }
-  ASSERT_EQ(0, mkdir("old.csv", 0700));
+  ASSERT_TRUE(std::filesystem::create_directory("old.csv"));
   std::vector<std::string> items = {"stale"};
   EXPECT_FALSE(RetrieveFiles(&items));
   EXPECT_EQ(inListingOrder({"Report.csv", "week.2.csv", "old.csv"}), items);
@@ -66,6 +69,13 @@ TEST_F(RetrieveFilesTest, NameRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.name)));
+#ifdef _WIN32
+    // Windows names hold no line feed and lose a trailing blank.
+    if (std::string_view(c.name).find('\n') != std::string_view::npos ||
+        std::string_view(c.name).ends_with(' ')) {
+      continue;
+    }
+#endif
     touch(c.name);
     std::vector<std::string> items;
     const Error err = RetrieveFiles(&items);
@@ -76,7 +86,7 @@ TEST_F(RetrieveFilesTest, NameRules) {
       EXPECT_EQ("No XLS or CSV files found", err.message());
       EXPECT_TRUE(items.empty());
     }
-    ASSERT_EQ(0, unlink(c.name));
+    ASSERT_TRUE(std::filesystem::remove(c.name));
   }
 }
 
@@ -91,6 +101,8 @@ TEST_F(RetrieveFilesTest, NoCandidateIsAnError) {
   EXPECT_TRUE(items.empty());
 }
 
+#ifndef _WIN32
+// Windows directories carry access lists, not permission bits.
 TEST_F(RetrieveFilesTest, AnUnreadableDirectoryFailsToOpen) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   ASSERT_EQ(0, chmod(scratch_.path().c_str(), 0));
@@ -98,6 +110,7 @@ TEST_F(RetrieveFilesTest, AnUnreadableDirectoryFailsToOpen) {
   EXPECT_EQ("open .: Permission denied", RetrieveFiles(&items).message());
   EXPECT_TRUE(items.empty());
 }
+#endif
 
 const std::string kQuestion = "One file found, Would you like to process this file?  March.csv";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,8 +161,10 @@ TEST_F(CsvWriterTest, RecordsCrossBlockEdgesAtEveryPosition) {
 }
 
 TEST_F(CsvWriterTest, FailedRecordWriteIsReturnedByLaterRecords) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file(8);
+  OutputFile file(8, [](int, const void*, std::size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  });
   ASSERT_FALSE(file.create("full.csv"));
   CsvWriter writer(file);
   ASSERT_FALSE(writer.writeRecord({"abc"}));  // 6 bytes, still buffered

@@ -12,6 +12,7 @@
 
 #include "testing/salesfromtexts.h"
 #include "testing/scratchdir.h"
+#include "testing/systemtexts.h"
 
 namespace rxsplit {
 namespace {
@@ -75,11 +76,14 @@ TEST_F(MakeCSVTest, FileThatCannotBeCreatedIsLeftAlone) {
   std::filesystem::create_directory("CentralSales.csv");
   Error err = MakeCSV(salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}}));
   ASSERT_TRUE(err);
-  EXPECT_EQ("open CentralSales.csv: Is a directory", err.message());
+  EXPECT_EQ("open CentralSales.csv: " + directoryInTheWayReason(), err.message());
   EXPECT_TRUE(std::filesystem::is_directory("CentralSales.csv"));
 }
 
 TEST_F(MakeCSVTest, FailedWriteIsReturned) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that refuses writes, like /dev/full";
+#endif
   std::filesystem::create_symlink("/dev/full", "CentralSales.csv");
   std::vector<SaleFields> many(300, SaleFields{"Store", "2020-01-01", 1, 1, "T1"});
   // A short output fails only at the last flush; a long one at a record.

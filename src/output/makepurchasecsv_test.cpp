@@ -11,6 +11,7 @@
 
 #include "testing/salesfromtexts.h"
 #include "testing/scratchdir.h"
+#include "testing/systemtexts.h"
 #include "output/getstores.h"
 #include "output/makecsv.h"
 #include "output/saletexts.h"
@@ -157,7 +158,7 @@ TEST_F(WriteRunTest, SharedFileIsAttemptedOnce) {
       {"MainSt", "2020-01-01", 4, 4, "T4"},
   }));
   ASSERT_TRUE(err);
-  EXPECT_EQ("open mainst-purchases.csv: Is a directory", err.message());
+  EXPECT_EQ("open mainst-purchases.csv: " + directoryInTheWayReason(), err.message());
 }
 
 TEST_F(WriteRunTest, ExistingLongerFilesAreEmptiedAndStaleFilesKept) {
@@ -214,11 +215,13 @@ TEST_F(WriteRunTest, FailedPurchaseFilesAreCountedAndTheOthersWritten) {
     std::string message;
   };
   const Case cases[] = {
-      {{"b-purchases.csv"}, "open b-purchases.csv: Is a directory"},
+      {{"b-purchases.csv"}, "open b-purchases.csv: " + directoryInTheWayReason()},
       {{"b-purchases.csv", "d-purchases.csv"},
-       "open b-purchases.csv: Is a directory (and 1 more purchase file could not be written)"},
+       "open b-purchases.csv: " + directoryInTheWayReason() +
+           " (and 1 more purchase file could not be written)"},
       {{"d-purchases.csv", "b-purchases.csv", "a-purchases.csv"},
-       "open a-purchases.csv: Is a directory (and 2 more purchase files could not be written)"},
+       "open a-purchases.csv: " + directoryInTheWayReason() +
+           " (and 2 more purchase files could not be written)"},
   };
   const SalesList sales = salesFromTexts({
       {"A", "2020-01-01", 1, 1, "T1"},
@@ -258,6 +261,9 @@ TEST_F(WriteRunTest, FailedPurchaseFilesAreCountedAndTheOthersWritten) {
 }
 
 TEST_F(WriteRunTest, FailedWriteOfAPurchaseFileIsReturned) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that refuses writes, like /dev/full";
+#endif
   std::filesystem::create_symlink("/dev/full", "a-purchases.csv");
   Error err = writeAll(
       salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}, {"B", "2020-01-01", 2, 2, "T2"}}));
@@ -271,7 +277,7 @@ TEST_F(WriteRunTest, CentralFileThatCannotBeCreatedStopsBeforeAnyPurchaseFile) {
   std::filesystem::create_directory("CentralSales.csv");
   Error err = writeAll(salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}}));
   ASSERT_TRUE(err);
-  EXPECT_EQ("open CentralSales.csv: Is a directory", err.message());
+  EXPECT_EQ("open CentralSales.csv: " + directoryInTheWayReason(), err.message());
   const std::map<std::string, std::string> expected = {{"CentralSales.csv", "<dir>"}};
   EXPECT_EQ(expected, directory());
 }

@@ -1,13 +1,14 @@
 #include "output/outputnames.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/fileidentity.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit {
@@ -24,7 +25,7 @@ class OutputNamesTest : public ::testing::Test {
 
 TEST_F(OutputNamesTest, PurchaseFileNamesMustFitTheFolder) {
   // "-purchases.csv" adds 14 bytes; the folder takes 255 (ext4, tmpfs).
-  ASSERT_EQ(255, ::pathconf(".", _PC_NAME_MAX));
+  ASSERT_EQ(std::optional<std::size_t>(255), longestNameIn("."));
   struct Case {
     std::vector<std::string> stores;
     std::string error;
@@ -68,9 +69,11 @@ TEST_F(OutputNamesTest, NoOutputMayBeTheReport) {
       {"CentralSales.csv is a hard link to the report", "March.csv",
        [] { std::filesystem::create_hard_link("March.csv", "CentralSales.csv"); },
        "CentralSales.csv" + message},
+#ifndef _WIN32  // making a symbolic link takes a privilege on Windows
       {"a purchase file is a symbolic link to the report", "March.csv",
        [] { std::filesystem::create_symlink("March.csv", "north-purchases.csv"); },
        "north-purchases.csv" + message},
+#endif
       {"a copy is another file", "March.csv",
        [] { std::filesystem::copy_file("March.csv", "north-purchases.csv"); }, ""},
   };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "perioddate/localcalendar.h"
+
 namespace rxsplit {
 namespace {
 
@@ -358,7 +360,7 @@ Fields digitRun(std::string_view text) {
   if (count > limit) return kNoDate;
   std::time_t seconds = static_cast<std::time_t>(count / perSecond);
   std::tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return kNoDate;
+  if (!localCalendar(seconds, &local)) return kNoDate;
   return Fields{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "files/filesource.h"
 #include "perioddate/perioddate.h"
 #include "report/makeinvoicenumbers.h"
 
 namespace rxsplit {
 namespace {
 
-const std::string kTestData = std::filesystem::path(__FILE__).parent_path() / "testdata";
+const std::string kTestData = (std::filesystem::path(__FILE__).parent_path() / "testdata").string();
 const std::string kNoHeader =
     ": no header row naming the columns Customer, Period, Pill ID and Dispensed";
 
@@ -182,9 +183,13 @@ TEST(ProcessFile, OnlyCsvNamesAreRead) {
 }
 
 TEST(ProcessFile, OpenFailure) {
+  const std::string missing = kTestData + "/missing.csv";
+  // The file layer's own words, which are the system's (files/filesource.h).
+  FileSource probe;
+  const std::string opening = probe.open(missing).message();
+  ASSERT_EQ("open " + missing + ": ", opening.substr(0, missing.size() + 7));
   SalesList sales = staleList();
-  EXPECT_EQ("open " + kTestData + "/missing.csv: No such file or directory",
-            ProcessFile(kTestData + "/missing.csv", &sales).message());
+  EXPECT_EQ(opening, ProcessFile(missing, &sales).message());
   EXPECT_TRUE(sales.empty());
 }
 

@@ -25,14 +25,17 @@ class TerminalConsole : public Console {
   /// later call. An input in non-blocking mode is waited on, never spun on.
   /// While it waits, SIGTSTP makes it return {kStop}; SIGWINCH {kRedraw};
   /// SIGCONT after a stop the session did not answer takes the terminal
-  /// again and returns {kRedraw}.
+  /// again and returns {kRedraw}. On Windows the input is the console's,
+  /// read as UTF-16 and handed on as UTF-8; a resize of its window returns
+  /// {kRedraw}; an input that is no console ends at once.
   std::vector<Key> readKeys() override;
 
   /// One write() of the whole frame (continued only if the terminal takes
   /// part of it). Write failures are ignored.
   void write(std::string_view frame, Cursor after) override;
 
-  /// The width from TIOCGWINSZ on the output, else on the input, else 0.
+  /// The width from TIOCGWINSZ on the output, else on the input, else 0; on
+  /// Windows the width of the output console's window, else 0.
   std::size_t columns() override;
 
   /// TerminalSession::suspend.

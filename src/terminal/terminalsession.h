@@ -23,6 +23,15 @@ namespace rxsplit {
 /// frames (`takeSignals`, `suspend`, `retake`). A stop asked for and not
 /// answered before the session ends is carried out once the terminal is
 /// restored.
+///
+/// On Windows the console's input and output modes and code pages are saved
+/// once, then set: input without line input, echo or processed input
+/// (Ctrl-C arrives as byte 3), keys as virtual-terminal sequences, resizes
+/// as input events; output with virtual-terminal processing; both code
+/// pages UTF-8. Ctrl-Break, closing the window, logoff and shutdown first
+/// call `restoreTerminal`, then end the process as they would have. There
+/// is no job control: `takeSignals` notes nothing, `wakeFd` is -1 and
+/// `suspend` does nothing.
 class TerminalSession {
  public:
   /// Starts the session on input `inFd`; the cursor is shown again on

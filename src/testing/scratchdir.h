@@ -1,9 +1,7 @@
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -18,9 +16,16 @@ class ScratchDir {
   ScratchDir() {
     std::error_code ec;
     previous_ = std::filesystem::current_path(ec);
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "rxsplit-XXXXXX").string();
-    if (ec || ::mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    // A name nobody else has: create_directory is false for one that exists.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path candidate = temp / ("rxsplit-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+      if (ec) return;
+    }
+    if (path_.empty()) return;
     std::filesystem::current_path(path_, ec);
     entered_ = !ec;
   }

@@ -1,0 +1,44 @@
+#include <windows.h>
+
+#include "files/fileidentity.h"
+#include "files/windowsapi.h"
+
+namespace rxsplit {
+
+namespace {
+
+bool fileInformation(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
+  // No access asked for: only the file's identity is read.
+  HANDLE file = CreateFileW(wideText(name).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+}  // namespace
+
+// The limit is in UTF-16 units; for the ASCII names rxsplit makes, units are bytes.
+std::optional<std::size_t> longestNameIn(const std::string& folder) {
+  HANDLE directory = CreateFileW(wideText(folder.empty() ? "." : folder).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return std::nullopt;
+  DWORD longest = 0;
+  const bool known = GetVolumeInformationByHandleW(directory, nullptr, 0, nullptr, &longest,
+                                                   nullptr, nullptr, 0) != 0;
+  CloseHandle(directory);
+  if (!known || longest == 0) return std::nullopt;
+  return static_cast<std::size_t>(longest);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return fileInformation(a, &first) && fileInformation(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace rxsplit

@@ -1,0 +1,209 @@
+// The file calls through the Windows API: names in UTF-8 on our side and in
+// UTF-16 on the system's, and failures in the system's words.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "files/directory.h"
+#include "files/filesource.h"
+#include "files/outputfile.h"
+#include "testing/scratchdir.h"
+
+namespace rxsplit {
+namespace {
+
+// UTF-8 names and the same names as the wide-character API sees them.
+const std::string kUmlaut = "M\xC3\xA4rz.csv";                      // März.csv
+const std::wstring kUmlautWide = L"M\u00E4rz.csv";
+const std::string kIdeographs = "\xE4\xB8\x89\xE6\x9C\x88.csv";      // 三月.csv
+const std::wstring kIdeographsWide = L"\u4E09\u6708.csv";
+
+std::string readWide(const std::wstring& name) {
+  std::ifstream in(std::filesystem::path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeWide(const std::wstring& name, const std::string& content) {
+  std::ofstream(std::filesystem::path(name), std::ios::binary) << content;
+}
+
+/// The system's message for `code`, as the C++ library words it: no period.
+std::string reason(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+
+class WindowsFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  ScratchDir scratch_;
+};
+
+TEST_F(WindowsFilesTest, ListingHandsNamesOnAsUtf8) {
+  for (const std::wstring& name : {kUmlautWide, kIdeographsWide, std::wstring(L"plain.csv")}) {
+    writeWide(name, "x");
+  }
+  std::vector<std::string> names;
+  ASSERT_FALSE(listWorkingDirectory(&names));
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {".", "..", kUmlaut, "plain.csv", kIdeographs};
+  EXPECT_EQ(expected, names);
+}
+
+TEST_F(WindowsFilesTest, OutputFileTakesAUtf8NameAndReplacesTheContent) {
+  for (const auto& [name, wide] : {std::pair{kUmlaut, kUmlautWide}, std::pair{kIdeographs, kIdeographsWide}}) {
+    SCOPED_TRACE(name);
+    writeWide(wide, "an old and much longer content\n");
+    OutputFile file(4);
+    ASSERT_FALSE(file.create(name));
+    ASSERT_FALSE(file.write("\"a\",\"b\"\n"));
+    Error finished = file.finish();
+    ASSERT_FALSE(finished) << finished.message();
+    EXPECT_EQ("\"a\",\"b\"\n", readWide(wide));
+  }
+}
+
+TEST_F(WindowsFilesTest, OutputIsReplacedWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    bool existed;
+    bool writeFails;
+    std::string content;  // of out.csv afterwards; empty: not there
+  };
+  const Case cases[] = {
+      {"new file", false, false, "new\n"},
+      {"replaced file", true, false, "new\n"},
+      {"new file, failed write", false, true, ""},
+      {"replaced file, failed write", true, true, "old content\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("out.csv");
+    if (c.existed) writeWide(L"out.csv", "old content\n");
+    OutputFile::WriteFunction failing = [](int, const void*, std::size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    OutputFile file(4, c.writeFails ? failing : OutputFile::WriteFunction());
+    ASSERT_FALSE(file.create("out.csv"));
+    ASSERT_FALSE(file.write("new\n"));  // held by the buffer until finish
+    Error finished = file.finish();
+    if (c.writeFails) {
+      EXPECT_EQ("write out.csv: No space left on device", finished.message());
+    } else {
+      EXPECT_FALSE(finished) << finished.message();
+    }
+    std::vector<std::string> names;
+    ASSERT_FALSE(listWorkingDirectory(&names));
+    std::sort(names.begin(), names.end());
+    // No temporary is left behind.
+    const std::vector<std::string> expected =
+        c.content.empty() ? std::vector<std::string>{".", ".."}
+                          : std::vector<std::string>{".", "..", "out.csv"};
+    EXPECT_EQ(expected, names);
+    if (!c.content.empty()) {
+      EXPECT_EQ(c.content, readWide(L"out.csv"));
+    }
+  }
+}
+
+TEST_F(WindowsFilesTest, LineFeedsAreWrittenAsTheyAre) {
+  OutputFile file;
+  ASSERT_FALSE(file.create("out.csv"));
+  ASSERT_FALSE(file.write("a\nb\r\n"));
+  ASSERT_FALSE(file.finish());
+  EXPECT_EQ("a\nb\r\n", readWide(L"out.csv"));
+}
+
+TEST_F(WindowsFilesTest, CreateFailureGivesTheSystemsReasonAndLeavesTheFileAlone) {
+  std::filesystem::create_directory("taken.csv");
+  writeWide(L"locked.csv", "kept");
+  // Held open by another program that lets nobody else write, as a
+  // spreadsheet does with the file it shows.
+  HANDLE holder = CreateFileW(L"locked.csv", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"taken.csv", "open taken.csv: " + reason(ERROR_ACCESS_DENIED)},
+      {"missing/out.csv", "open missing/out.csv: " + reason(ERROR_PATH_NOT_FOUND)},
+      {"locked.csv", "open locked.csv: " + reason(ERROR_SHARING_VIOLATION)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile file;
+    Error err = file.create(c.name);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(c.message, err.message());
+    EXPECT_EQ(c.message, file.write("x").message());
+    EXPECT_EQ(c.message, file.finish().message());
+  }
+  CloseHandle(holder);
+  EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
+  EXPECT_EQ("kept", readWide(L"locked.csv"));
+}
+
+TEST_F(WindowsFilesTest, FileSourceReadsAUtf8NameWhileOthersHoldTheFile) {
+  writeWide(kUmlautWide, "\"Customer\"\r\n\"A\"\r\n");
+  // The dispensing system may still have its export open for writing.
+  HANDLE writer = CreateFileW(kUmlautWide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+  FileSource source;
+  ASSERT_FALSE(source.open(kUmlaut));
+  std::string bytes;
+  char buffer[5];
+  for (;;) {
+    std::size_t got = 0;
+    ASSERT_FALSE(source.read(buffer, sizeof buffer, &got));
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  CloseHandle(writer);
+  EXPECT_EQ("\"Customer\"\r\n\"A\"\r\n", bytes);
+}
+
+TEST_F(WindowsFilesTest, FileSourceSeesAReportThatChangesWhileItIsRead) {
+  struct Case {
+    const char* what;
+    void (*change)();
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"grown", [] { std::ofstream("March.csv", std::ios::app | std::ios::binary) << "more\n"; }, true},
+      {"cut", [] { std::filesystem::resize_file("March.csv", 3); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeWide(L"March.csv", "abcdefghij\n");
+    FileSource source;
+    ASSERT_FALSE(source.open("March.csv"));
+    char block[4];
+    std::size_t got = 0;
+    ASSERT_FALSE(source.read(block, sizeof block, &got));
+    c.change();
+    while (got > 0) ASSERT_FALSE(source.read(block, sizeof block, &got));
+    EXPECT_EQ(c.changed, source.changedWhileRead());
+  }
+}
+
+TEST_F(WindowsFilesTest, FileSourceOpenFailureGivesTheSystemsReason) {
+  FileSource source;
+  EXPECT_EQ("open missing.csv: " + reason(ERROR_FILE_NOT_FOUND), source.open("missing.csv").message());
+  EXPECT_EQ("open missing/March.csv: " + reason(ERROR_PATH_NOT_FOUND),
+            source.open("missing/March.csv").message());
+}
+
+}  // namespace
+}  // namespace rxsplit

@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "process/signals.h"
+
+namespace rxsplit {
+
+namespace {
+
+std::atomic<void (*)() noexcept> gCleanup{nullptr};
+
+// Ctrl-C and Ctrl-Break (when the console processes them), a closed window,
+// logoff, shutdown: the cleanup, then the next handler, in the end the
+// system's, which ends the process.
+BOOL WINAPI onControlEvent(DWORD) {
+  if (void (*cleanup)() noexcept = gCleanup.load()) cleanup();
+  return FALSE;
+}
+
+}  // namespace
+
+// A write to a closed pipe fails with an error on Windows; nothing ends the
+// process for it.
+void ignoreBrokenPipe() {}
+
+CleanupOnFatalSignals::CleanupOnFatalSignals(void (*cleanup)() noexcept) {
+  gCleanup = cleanup;
+  SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
+CleanupOnFatalSignals::~CleanupOnFatalSignals() {
+  SetConsoleCtrlHandler(onControlEvent, FALSE);
+  gCleanup = nullptr;
+}
+
+}  // namespace rxsplit

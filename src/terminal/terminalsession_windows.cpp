@@ -1,0 +1,126 @@
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "terminal/escapes.h"
+#include "terminal/terminalsession.h"
+
+namespace rxsplit {
+
+namespace {
+
+// Shared with the console's control handler, which Windows runs on a thread
+// of its own; whoever takes gActive first restores.
+std::atomic<bool> gActive{false};
+std::atomic<bool> gCursorHidden{false};
+bool gRaw = false;
+bool gOutputSet = false;
+HANDLE gIn = INVALID_HANDLE_VALUE;
+HANDLE gOut = INVALID_HANDLE_VALUE;
+DWORD gSavedInMode = 0;
+DWORD gSavedOutMode = 0;
+DWORD gRawInMode = 0;
+UINT gSavedInCodePage = 0;
+UINT gSavedOutCodePage = 0;
+
+// Ctrl-Break, a closed window, a logoff or shutdown, or Ctrl-C sent by
+// another program: restore, then let the next handler (in the end the
+// system's, which ends the process) act as it would have.
+BOOL WINAPI onControlEvent(DWORD) {
+  restoreTerminal();
+  return FALSE;
+}
+
+void restoreAtExit() { restoreTerminal(); }
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+}  // namespace
+
+void restoreTerminal() {
+  if (!gActive.exchange(false)) return;
+  // The cursor is shown while the output still takes control sequences.
+  if (gCursorHidden.exchange(false)) {
+    DWORD written = 0;
+    WriteFile(gOut, kCursorShow.data(), static_cast<DWORD>(kCursorShow.size()), &written, nullptr);
+  }
+  if (gRaw) {
+    gRaw = false;
+    SetConsoleMode(gIn, gSavedInMode);
+    SetConsoleCP(gSavedInCodePage);
+  }
+  if (gOutputSet) {
+    gOutputSet = false;
+    SetConsoleMode(gOut, gSavedOutMode);
+    SetConsoleOutputCP(gSavedOutCodePage);
+  }
+}
+
+TerminalSession::TerminalSession(int inFd, int outFd) {
+  if (gActive) return;
+  owner_ = true;
+  static const bool registered = std::atexit(restoreAtExit) == 0;
+  (void)registered;
+
+  gIn = handleOf(inFd);
+  gOut = handleOf(outFd);
+  gRaw = false;
+  gOutputSet = false;
+  gCursorHidden = false;
+  SetConsoleCtrlHandler(onControlEvent, TRUE);
+
+  if (GetConsoleMode(gOut, &gSavedOutMode)) {
+    gSavedOutCodePage = GetConsoleOutputCP();
+    const DWORD vt = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    // Without the automatic carriage return a line feed only moves down, as
+    // on a raw POSIX terminal; consoles that lack the flag do without.
+    gOutputSet = SetConsoleMode(gOut, gSavedOutMode | vt | DISABLE_NEWLINE_AUTO_RETURN) ||
+                 SetConsoleMode(gOut, gSavedOutMode | vt);
+    if (gOutputSet) SetConsoleOutputCP(CP_UTF8);
+  }
+  if (GetConsoleMode(gIn, &gSavedInMode)) {
+    gSavedInCodePage = GetConsoleCP();
+    // No line input, no echo, no processed input (Ctrl-C arrives as a key);
+    // keys as virtual-terminal sequences, as a POSIX terminal sends them;
+    // a resize of the window as an input event.
+    gRawInMode = gSavedInMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                    ENABLE_PROCESSED_INPUT);
+    gRawInMode |= ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT;
+    gRaw = SetConsoleMode(gIn, gRawInMode);
+    if (gRaw) SetConsoleCP(CP_UTF8);
+    raw_ = gRaw;
+  }
+  gActive = true;
+}
+
+TerminalSession::~TerminalSession() {
+  if (!owner_) return;
+  restoreTerminal();
+  SetConsoleCtrlHandler(onControlEvent, FALSE);
+}
+
+void TerminalSession::setCursorHidden(bool hidden) {
+  if (owner_) gCursorHidden = hidden;
+}
+
+// Windows has no job control and no resize signal: the console reports a
+// resize among its input events (TerminalConsole::readKeys), and nothing
+// stops or continues the program behind the prompt's back.
+TerminalSession::Signals TerminalSession::takeSignals() { return {}; }
+
+int TerminalSession::wakeFd() const { return -1; }
+
+void TerminalSession::suspend() {}
+
+void TerminalSession::retake() {
+  if (!owner_) return;
+  if (gRaw) SetConsoleMode(gIn, gRawInMode);
+  if (gCursorHidden) {
+    DWORD written = 0;
+    WriteFile(gOut, kCursorHide.data(), static_cast<DWORD>(kCursorHide.size()), &written, nullptr);
+  }
+}
+
+}  // namespace rxsplit
