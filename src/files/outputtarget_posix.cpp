@@ -4,15 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "files/outputfile.h"
 #include "files/outputtarget.h"
+#include "files/temporaryname.h"
 
 namespace rxsplit {
 
@@ -65,35 +64,14 @@ Error openInPlace(const std::string& name, OutputTarget* target) {
   return {};
 }
 
-/// Six letters or digits, different on every call.
-std::string uniqueSuffix() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x = static_cast<std::uint64_t>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9u;
-  x ^= x >> 27;
-  static constexpr char kChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix += kChars[x % 62];
-    x /= 62;
-  }
-  return suffix;
-}
-
 /// Creates a new file "FOLDER/.BASE.XXXXXX" beside `file`; -1 with errno on failure.
 int createTemporaryBeside(const std::string& file, std::string* temporary) {
   std::size_t slash = file.rfind('/');
   std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  // Room for the dot and the suffix within the longest name a folder takes.
-  constexpr std::size_t kLongestBase = 200;
-  if (base.size() > kLongestBase) base.resize(kLongestBase);
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = folder + "." + base + "." + uniqueSuffix();
+    std::string candidate =
+        temporaryNameBeside(folder, base, static_cast<std::uint64_t>(::getpid()));
     int fd = openRetrying(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       *temporary = std::move(candidate);

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "files/outputfile.h"
 #include "files/outputtarget.h"
+#include "files/temporaryname.h"
 #include "files/windowsapi.h"
 
 namespace rxsplit {
@@ -59,26 +59,6 @@ std::wstring fullPath(const std::wstring& path) {
   return full;
 }
 
-/// Six letters or digits, different on every call.
-std::string uniqueSuffix() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x = static_cast<std::uint64_t>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
-                    (++counter * 0x9E3779B97F4A7C15u);
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9u;
-  x ^= x >> 27;
-  static constexpr char kChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix += kChars[x % 62];
-    x /= 62;
-  }
-  return suffix;
-}
-
 }  // namespace
 
 void removeUnfinishedOutput() noexcept {
@@ -112,11 +92,9 @@ Error openOutputTarget(const std::string& name, OutputTarget* target) {
 
   const std::size_t slash = name.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  constexpr std::size_t kLongestBase = 200;
-  if (base.size() > kLongestBase) base.resize(kLongestBase);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = folder + "." + base + "." + uniqueSuffix();
+    std::string temporary = temporaryNameBeside(folder, base, GetCurrentProcessId());
     std::wstring wideTemporary = wideText(temporary);
     HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
