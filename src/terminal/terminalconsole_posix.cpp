@@ -5,18 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 
 namespace rxsplit {
-
-void TerminalConsole::start() {
-  if (session_) return;
-  std::fflush(stdout);  // anything printed through stdio comes before the prompt
-  session_.emplace(inFd_, outFd_);
-  if (!session_->raw()) ended_ = true;
-}
 
 std::vector<Key> TerminalConsole::readKeys() {
   start();
@@ -61,11 +53,6 @@ void TerminalConsole::write(std::string_view frame, Cursor after) {
     frame.remove_prefix(static_cast<std::size_t>(n));
   }
   if (after == Cursor::kShown) session_->setCursorHidden(false);
-}
-
-void TerminalConsole::suspend() {
-  start();
-  session_->suspend();
 }
 
 std::size_t TerminalConsole::columns() {

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,13 +65,6 @@ std::string utf8Of(std::wstring_view text) {
 
 }  // namespace
 
-void TerminalConsole::start() {
-  if (session_) return;
-  std::fflush(stdout);  // anything printed through stdio comes before the prompt
-  session_.emplace(inFd_, outFd_);
-  if (!session_->raw()) ended_ = true;
-}
-
 std::vector<Key> TerminalConsole::readKeys() {
   start();
   std::vector<Key> keys;
@@ -132,11 +124,6 @@ void TerminalConsole::write(std::string_view frame, Cursor after) {
     }
   }
   if (after == Cursor::kShown) session_->setCursorHidden(false);
-}
-
-void TerminalConsole::suspend() {
-  start();
-  session_->suspend();
 }
 
 std::size_t TerminalConsole::columns() {
