@@ -260,16 +260,17 @@ TEST(ConfirmPromptTest, TakesALongPasteAtOnce) {
   TerminalRun run(dir.path(), {.size = {100, 200}, .controllingTerminal = true});
   ASSERT_TRUE(promptShown(run, "March.csv"));
   const std::string paste(16000, 'a');
-  const auto start = std::chrono::steady_clock::now();
   run.type(paste);
   std::vector<std::string> expected{confirmLine("March.csv", paste + "\u2588")};
   ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))
       << run.screen().dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_LT(run.output().size(), 4'000'000u);
 
   run.type("\r");
-  EXPECT_TRUE(run.waitExit().exitedWith(1));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(1)) << status;
+  // CPU time, not the clock, which a busy machine stretches.
+  EXPECT_LT(status.cpuSeconds, 1.0) << "a frame per key";
   EXPECT_EQ(std::vector<std::string>{"x " + question("March.csv") + ":"}, run.screen().lines())
       << run.screen().dump();
   EXPECT_TRUE(terminalLeftClean(run));

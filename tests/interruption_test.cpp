@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +15,9 @@
 namespace rxsplit::e2e {
 namespace {
 
-using std::chrono::steady_clock;
+// "At once" is checked by CPU time, which a busy machine does not stretch: a
+// prompt that spins on input that has ended uses the CPU until it is killed.
+// A run that hangs is one still going when waitExit's patience runs out.
 
 /// A folder whose run shows the confirmation prompt (one candidate) or the selection list (two).
 struct Folder {
@@ -71,12 +72,9 @@ TEST(InterruptionTest, ATerminalThatGoesAwayIsEndOfInput) {
     // Not the controlling terminal: its end reaches the program only as end of input.
     TerminalRun run(dir.path(), {.size = {}, .controllingTerminal = false});
     ASSERT_TRUE(promptReading(run, dir));
-    auto closed = steady_clock::now();
     run.closeTerminal();
     ExitStatus status = run.waitExit();
-    auto took = steady_clock::now() - closed;
     EXPECT_TRUE(status.exitedWith(1)) << status;
-    EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_LT(status.cpuSeconds, 0.5) << "the prompt spins on a closed terminal";
     EXPECT_EQ("^D", fatalMessage(run.errors())) << escaped(run.errors());
     EXPECT_EQ(before, dir.snapshot());
@@ -91,15 +89,12 @@ TEST(InterruptionTest, AClosedControllingTerminalEndsTheRunAtOnce) {
     std::map<std::string, std::string> before = dir.snapshot();
     TerminalRun run(dir.path());
     ASSERT_TRUE(promptReading(run, dir));
-    auto closed = steady_clock::now();
     run.closeTerminal();
     ExitStatus status = run.waitExit();
-    auto took = steady_clock::now() - closed;
     // The hang-up signal and the end of input race; either ends the run.
     bool hungUp = status.endedBySignal(SIGHUP);
     bool endOfInput = status.exitedWith(1) && fatalMessage(run.errors()) == "^D";
     EXPECT_TRUE(hungUp || endOfInput) << status << ", standard error: " << escaped(run.errors());
-    EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_LT(status.cpuSeconds, 0.5);
     EXPECT_EQ(before, dir.snapshot());
   }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace rxsplit::e2e {
@@ -42,8 +42,12 @@ std::optional<std::string> ScratchDir::read(const std::string& name) const {
   std::string full = path_ + "/" + name;
   struct stat info {};
   if (stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // Whole blocks: a byte at a time takes seconds for the large reports of
+  // some tests in a build without optimisation.
   std::ifstream in(full, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream content;
+  content << in.rdbuf();
+  return std::move(content).str();
 }
 
 std::vector<std::string> ScratchDir::listing() const {

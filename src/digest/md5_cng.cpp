@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "digest/md5.h"
@@ -11,7 +12,10 @@ namespace rxsplit {
 
 namespace {
 
+/// The digest error for `status`; lack of memory throws instead, as an
+/// allocation does.
 Error failure(const char* step, NTSTATUS status) {
+  if (status == static_cast<NTSTATUS>(STATUS_NO_MEMORY)) throw std::bad_alloc();
   char reason[64];
   std::snprintf(reason, sizeof reason, "%s failed with status 0x%08lX", step,
                 static_cast<unsigned long>(status));

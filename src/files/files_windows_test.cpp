@@ -183,6 +183,40 @@ TEST_F(WindowsFilesTest, FileSourceSeesAReportThatChangesWhileItIsRead) {
       {"nothing", [] {}, false},
       {"grown", [] { std::ofstream("March.csv", std::ios::app | std::ios::binary) << "more\n"; }, true},
       {"cut", [] { std::filesystem::resize_file("March.csv", 3); }, true},
+      // Its last write time put back: the change time still tells.
+      {"rewritten at the same size, its last write time put back",
+       [] {
+         HANDLE file = CreateFileW(L"March.csv", GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         ASSERT_NE(INVALID_HANDLE_VALUE, file);
+         FILE_BASIC_INFO before;
+         ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &before, sizeof before));
+         FILE_BASIC_INFO after = before;
+         // Until the file system's clock has moved on since the open.
+         for (int tries = 0; tries < 1000 && after.ChangeTime.QuadPart == before.ChangeTime.QuadPart;
+              ++tries) {
+           Sleep(1);
+           DWORD wrote = 0;
+           SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+           ASSERT_TRUE(WriteFile(file, "0123", 4, &wrote, nullptr));
+           FILETIME written{before.LastWriteTime.LowPart,
+                            static_cast<DWORD>(before.LastWriteTime.HighPart)};
+           ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+           ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &after, sizeof after));
+         }
+         CloseHandle(file);
+         ASSERT_NE(before.ChangeTime.QuadPart, after.ChangeTime.QuadPart);
+       },
+       true},
+      // Windows lets no file be renamed over one that is open; an open file
+      // may be moved away, though, and another one put under its name.
+      {"moved away and replaced",
+       [] {
+         ASSERT_TRUE(MoveFileExW(L"March.csv", L"old.csv", MOVEFILE_REPLACE_EXISTING));
+         writeWide(L"March.csv", "abcdefghij\n");
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -10,8 +10,19 @@ namespace rxsplit {
 
 namespace {
 
-std::int64_t modifiedNanoseconds(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+template <typename Stamp>
+Stamp stampOf(const struct stat& st) {
+  Stamp stamp;
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified = nanoseconds(st.st_mtim);
+  stamp.changed = nanoseconds(st.st_ctim);
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.file[0] = static_cast<std::uint64_t>(st.st_ino);
+  return stamp;
 }
 
 }  // namespace
@@ -29,8 +40,7 @@ Error FileSource::open(const std::string& name) {
   if (fd_ < 0) return Error::system("open", name, errno);
   struct stat st {};
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  sizeAtOpen_ = regular_ ? static_cast<std::int64_t>(st.st_size) : 0;
-  modifiedAtOpen_ = regular_ ? modifiedNanoseconds(st) : 0;
+  atOpen_ = regular_ ? stampOf<Stamp>(st) : Stamp{};
   bytesRead_ = 0;
   reachedEnd_ = false;
   return {};
@@ -53,12 +63,13 @@ Error FileSource::read(char* data, std::size_t size, std::size_t* got) {
 bool FileSource::changedWhileRead() const {
   if (fd_ < 0 || !regular_) return false;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return true;
-  if (static_cast<std::int64_t>(st.st_size) != sizeAtOpen_ ||
-      modifiedNanoseconds(st) != modifiedAtOpen_) {
+  if (::fstat(fd_, &st) != 0 || stampOf<Stamp>(st) != atOpen_) return true;
+  struct stat named {};
+  if (::stat(name_.c_str(), &named) != 0 || named.st_dev != st.st_dev ||
+      named.st_ino != st.st_ino) {
     return true;
   }
-  return reachedEnd_ && bytesRead_ != sizeAtOpen_;
+  return reachedEnd_ && bytesRead_ != atOpen_.size;
 }
 
 }  // namespace rxsplit

@@ -59,13 +59,32 @@ TEST(FileSource, AFileThatChangesWhileItIsReadIsSeen) {
          ::utimensat(AT_FDCWD, "March.csv", times, 0);
        },
        true},
-      // Replaced by another file: the one opened is read, unchanged.
+      // The modification time put back, as by `touch -r`: the status change
+      // time still tells.
+      {"rewritten at the same size, its modification time put back",
+       [] {
+         struct stat before {};
+         ::stat("March.csv", &before);
+         struct stat after {};
+         do {  // until the file system's clock has moved on since the open
+           std::fstream file("March.csv", std::ios::in | std::ios::out);
+           file << "0123";
+           file.close();
+           const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+           ::utimensat(AT_FDCWD, "March.csv", times, 0);
+           ::stat("March.csv", &after);
+         } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                  after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+       },
+       true},
+      // Another report under the name: what was read is not what it holds.
       {"renamed over",
        [] {
-         std::ofstream("other.csv") << "x\n";
+         std::ofstream("other.csv") << "abcdefghij\n";
          std::filesystem::rename("other.csv", "March.csv");
        },
-       false},
+       true},
+      {"removed", [] { std::filesystem::remove("March.csv"); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/windowsapi.h"
 
@@ -16,18 +17,39 @@ namespace {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-struct Snapshot {
-  std::int64_t size = 0;
-  std::int64_t modified = 0;  // 100-nanosecond units since 1601
-};
+std::int64_t ticks(LARGE_INTEGER time) { return time.QuadPart; }  // 100 ns since 1601
 
-bool snapshot(HANDLE file, Snapshot* now) {
+/// Which file `file` is: its volume and 128-bit id where the file system
+/// gives them, else its volume serial number and 64-bit index.
+template <typename Stamp>
+bool identify(HANDLE file, Stamp* stamp) {
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+    stamp->device = id.VolumeSerialNumber;
+    static_assert(sizeof id.FileId == sizeof stamp->file);
+    std::memcpy(stamp->file, &id.FileId, sizeof stamp->file);
+    return true;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;
-  now->size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  now->modified = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                  info.ftLastWriteTime.dwLowDateTime;
+  stamp->device = info.dwVolumeSerialNumber;
+  stamp->file[0] = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->file[1] = 0;
   return true;
+}
+
+template <typename Stamp>
+bool stampOf(HANDLE file, Stamp* stamp) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    return false;
+  }
+  stamp->size = standard.EndOfFile.QuadPart;
+  stamp->modified = ticks(basic.LastWriteTime);
+  stamp->changed = ticks(basic.ChangeTime);
+  return identify(file, stamp);
 }
 
 }  // namespace
@@ -51,10 +73,9 @@ Error FileSource::open(const std::string& name) {
     CloseHandle(file);
     return windowsError("open", name, ERROR_TOO_MANY_OPEN_FILES);
   }
-  Snapshot atOpen;
-  regular_ = GetFileType(file) == FILE_TYPE_DISK && snapshot(file, &atOpen);
-  sizeAtOpen_ = regular_ ? atOpen.size : 0;
-  modifiedAtOpen_ = regular_ ? atOpen.modified : 0;
+  atOpen_ = Stamp{};
+  regular_ = GetFileType(file) == FILE_TYPE_DISK && stampOf(file, &atOpen_);
+  if (!regular_) atOpen_ = Stamp{};
   bytesRead_ = 0;
   reachedEnd_ = false;
   return {};
@@ -77,10 +98,19 @@ Error FileSource::read(char* data, std::size_t size, std::size_t* got) {
 
 bool FileSource::changedWhileRead() const {
   if (fd_ < 0 || !regular_) return false;
-  Snapshot now;
-  if (!snapshot(handleOf(fd_), &now)) return true;
-  if (now.size != sizeAtOpen_ || now.modified != modifiedAtOpen_) return true;
-  return reachedEnd_ && bytesRead_ != sizeAtOpen_;
+  Stamp now;
+  if (!stampOf(handleOf(fd_), &now) || now != atOpen_) return true;
+  // Attributes only: no share mode of another opener refuses that.
+  HANDLE named = CreateFileW(wideText(name_).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return true;
+  Stamp underName;
+  const bool same = identify(named, &underName) && underName.device == now.device &&
+                    underName.file[0] == now.file[0] && underName.file[1] == now.file[1];
+  CloseHandle(named);
+  if (!same) return true;
+  return reachedEnd_ && bytesRead_ != atOpen_.size;
 }
 
 }  // namespace rxsplit

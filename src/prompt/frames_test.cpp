@@ -117,6 +117,22 @@ TEST(FramesTest, SelectionShowsControlBytesOfNamesHarmlessly) {
   EXPECT_EQ("\x1b[32mv\x1b[0m \x1b[2ma^[[31m.csv\x1b[0m", selectionChosen("a\x1b[31m.csv"));
 }
 
+// Names that would read as other names: a right-to-left override turns
+// "March\u202Evsc.csv" into what looks like "Marchcsv.csv", a zero-width
+// space makes a twin of "April.csv". Quotes and backslashes stay as they are.
+TEST(FramesTest, NamesThatWouldPassForOthersAreShownAsTheyAre) {
+  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel,
+                                      "  \x1b[1m>\x1b[0m \x1b[4mMarch\\u{202E}vsc.csv\x1b[0m",
+                                      "    Apr\\u{200B}il.csv", "    a \"b\" \\c.csv"}),
+            selectionBlock("Please choose your file",
+                           {"March\xE2\x80\xAEvsc.csv", "Apr\xE2\x80\x8Bil.csv", "a \"b\" \\c.csv"},
+                           ListModel{3, 5, 0, 0}));
+  EXPECT_EQ("\x1b[32mv\x1b[0m \x1b[2mMarch\\u{202E}vsc.csv\x1b[0m",
+            selectionChosen("March\xE2\x80\xAEvsc.csv"));
+  EXPECT_EQ("\x1b[34m\x1b[1m?\x1b[0m \x1b[1mGo on?  \\u{FEFF}x.csv\x1b[0m? \x1b[2m[y/N]\x1b[0m \u2588",
+            confirmationLine("Go on?  \xEF\xBB\xBFx.csv", {}, 0));
+}
+
 TEST(FramesTest, SelectionChosen) {
   EXPECT_EQ("\x1b[32mv\x1b[0m \x1b[2mMarch.csv\x1b[0m", selectionChosen("March.csv"));
 }

@@ -69,6 +69,13 @@ TEST(PassedOverRows, RowsThatLookLikeDispensingsAreReported) {
        "March.csv: 3 rows that look like dispensings were passed over: line 3 (Pill ID \"\"), "
        "line 4 (Dispensed \"Dispensed\"), line 5 (Dispensed \"Dispensed\")",
        1},
+      // A cell cannot close its own quotes or turn the text around it.
+      {"quotes, backslashes and a bidi override",
+       kHeader + "A,2020-03-01,1,\"0,5\"\"), line 99 (Dispensed \"\"7\"\n"
+                 "A,2020-03-01,\xE2\x80\xAE\\9,1\n",
+       "March.csv: 2 rows that look like dispensings were passed over: line 2 (Dispensed "
+       "\"0,5\\\"), line 99 (Dispensed \\\"7\"), line 3 (Pill ID \"\\u{202E}\\\\9\")",
+       0},
       {"control bytes and a long cell",
        kHeader + "A,2020-03-01,\x1b[2J\x07,1\nA," + std::string(70, '9') + "x,1,1\n",
        "March.csv: 2 rows that look like dispensings were passed over: line 2 (Pill ID "

@@ -13,66 +13,89 @@ void appendHex(std::string* out, unsigned value) {
   *out += kDigits[value & 0xF];
 }
 
-/// The first `limit` characters of `text` and the number of characters of
-/// the whole.
-std::string_view firstCharacters(std::string_view text, std::size_t limit, std::size_t* count) {
-  std::size_t pos = 0;
-  std::size_t cut = text.size();
-  *count = 0;
-  while (pos < text.size()) {
-    if (*count == limit) cut = pos;
-    char32_t ignored = 0;
-    std::size_t length = decodeUtf8(text, pos, &ignored);
-    pos += length == 0 ? 1 : length;
-    ++*count;
-  }
-  return text.substr(0, cut);
+/// Characters that show nothing or reorder what is around them, so that
+/// one name can look like another.
+bool hidesOrReorders(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || (c >= 0x200B && c <= 0x200D) || c == 0x2060 ||
+         c == 0xFEFF;
 }
 
-std::string lengthNote(std::size_t count) {
-  return " (" + std::to_string(count) + " characters)";
+void appendCodePoint(std::string* out, char32_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  *out += "\\u{";
+  for (int shift = 12; shift >= 0; shift -= 4) *out += kDigits[(c >> shift) & 0xF];
+  *out += '}';
+}
+
+/// Appends to `out` what is shown for the character (or stray byte) at
+/// `text[pos]`, escaping `"` and `\` when `quoted`; returns the bytes it
+/// took from `text` and sets `*shown` to the characters appended.
+std::size_t appendShown(std::string_view text, std::size_t pos, bool quoted, std::string* out,
+                        std::size_t* shown) {
+  const std::size_t before = out->size();
+  char32_t c = 0;
+  const std::size_t length = decodeUtf8(text, pos, &c);
+  if (length == 0) {
+    appendHex(out, static_cast<unsigned char>(text[pos]));
+  } else if (c < 0x20) {
+    *out += '^';
+    *out += static_cast<char>(c + 0x40);
+  } else if (c == 0x7F) {
+    *out += "^?";
+  } else if (c >= 0x80 && c <= 0x9F) {
+    appendHex(out, static_cast<unsigned>(c));
+  } else if (hidesOrReorders(c)) {
+    appendCodePoint(out, c);
+  } else if (quoted && (c == '"' || c == '\\')) {
+    *out += '\\';
+    *out += static_cast<char>(c);
+  } else {
+    out->append(text.substr(pos, length));
+    *shown = 1;
+    return length;
+  }
+  *shown = out->size() - before;  // every stand-in is ASCII
+  return length == 0 ? 1 : length;
+}
+
+/// visibleQuoted of `text` when `quoted`, else visibleName of it.
+std::string shownInMessage(std::string_view text, bool quoted) {
+  std::string out;
+  std::size_t shown = 0;
+  std::size_t characters = 0;
+  bool cut = false;
+  std::size_t pos = 0;
+  std::string piece;
+  while (pos < text.size()) {
+    piece.clear();
+    std::size_t pieceShown = 0;
+    pos += appendShown(text, pos, quoted, &piece, &pieceShown);
+    ++characters;
+    if (!cut && shown + pieceShown <= kMessageCharacters) {
+      out += piece;
+      shown += pieceShown;
+    } else {
+      cut = true;
+    }
+  }
+  if (!cut) return quoted ? "\"" + out + "\"" : out;
+  const std::string length = " (" + std::to_string(characters) + " characters)";
+  return quoted ? "\"" + out + "\u2026\"" + length : out + "\u2026" + length;
 }
 
 }  // namespace
 
-std::string visibleName(std::string_view text) {
-  std::size_t count = 0;
-  std::string_view shown = firstCharacters(text, kMessageCharacters, &count);
-  if (count <= kMessageCharacters) return visibleText(text);
-  return visibleText(shown) + "\u2026" + lengthNote(count);
-}
+std::string visibleName(std::string_view text) { return shownInMessage(text, false); }
 
-std::string visibleQuoted(std::string_view text) {
-  std::size_t count = 0;
-  std::string_view shown = firstCharacters(text, kMessageCharacters, &count);
-  if (count <= kMessageCharacters) return "\"" + visibleText(text) + "\"";
-  return "\"" + visibleText(shown) + "\u2026\"" + lengthNote(count);
-}
+std::string visibleQuoted(std::string_view text) { return shownInMessage(text, true); }
 
 std::string visibleText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t codePoint = 0;
-    const std::size_t length = decodeUtf8(text, pos, &codePoint);
-    if (length == 0) {
-      appendHex(&out, static_cast<unsigned char>(text[pos]));
-      pos += 1;
-      continue;
-    }
-    if (codePoint < 0x20) {
-      out += '^';
-      out += static_cast<char>(codePoint + 0x40);
-    } else if (codePoint == 0x7F) {
-      out += "^?";
-    } else if (codePoint >= 0x80 && codePoint <= 0x9F) {
-      appendHex(&out, static_cast<unsigned>(codePoint));
-    } else {
-      out.append(text.substr(pos, length));
-    }
-    pos += length;
-  }
+  std::size_t ignored = 0;
+  while (pos < text.size()) pos += appendShown(text, pos, false, &out, &ignored);
   return out;
 }
 
