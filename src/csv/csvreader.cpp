@@ -62,62 +62,42 @@ struct Transition {
 constexpr Transition transition(State state, int c) {
   using S = State;
   using A = Action;
+  using T = Transition;
+  const bool lf = c == '\n', end = c == kEnd;
   switch (state) {
-    case S::FileStart:
-      return c == 0xEF ? Transition{S::Mark1, A::BeginAppend} : Transition{S::RecordStart, A::Again};
-    case S::Mark1:
-      return c == 0xBB ? Transition{S::Mark2, A::Append} : Transition{S::Unquoted, A::Again};
-    case S::Mark2:
-      return c == 0xBF ? Transition{S::RecordStart, A::MarkSkipped} : Transition{S::Unquoted, A::Again};
+    case S::FileStart: return c == 0xEF ? T{S::Mark1, A::BeginAppend} : T{S::RecordStart, A::Again};
+    case S::Mark1: return c == 0xBB ? T{S::Mark2, A::Append} : T{S::Unquoted, A::Again};
+    case S::Mark2: return c == 0xBF ? T{S::RecordStart, A::MarkSkipped} : T{S::Unquoted, A::Again};
     case S::RecordStart:
-      switch (c) {
-        case kEnd: return {S::RecordStart, A::NoRecord};
-        case '\n': return {S::RecordStart, A::NewLine};
-        case '\r': return {S::LineCR, A::BeginAppend};
-        case '"': return {S::Quoted, A::BeginOpenQuote};
-        case ',': return {S::FieldStart, A::BeginEndCell};
-        default: return {S::Unquoted, A::BeginAppend};
-      }
+      if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
+      if (c == '\r') return {S::LineCR, A::BeginAppend};
+      if (c == '"') return {S::Quoted, A::BeginOpenQuote};
+      return c == ',' ? T{S::FieldStart, A::BeginEndCell} : T{S::Unquoted, A::BeginAppend};
     case S::LineCR:  // a CR last in the input is dropped
-      if (c == kEnd) return {S::RecordStart, A::NoRecord};
-      if (c == '\n') return {S::RecordStart, A::NewLine};
+      if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
       return {S::Unquoted, A::Again};
-    case S::FieldStart:
-      return c == '"' ? Transition{S::Quoted, A::OpenQuote} : Transition{S::Unquoted, A::Again};
+    case S::FieldStart: return c == '"' ? T{S::Quoted, A::OpenQuote} : T{S::Unquoted, A::Again};
     case S::Unquoted:
-      switch (c) {
-        case kEnd:
-        case '\n': return {S::RecordStart, A::EndRecord};
-        case ',': return {S::FieldStart, A::EndCell};
-        case '\r': return {S::UnquotedCR, A::Append};
-        case '"': return {S::Unquoted, A::BareQuote};
-        default: return {S::Unquoted, A::Append};
-      }
+      if (end || lf) return {S::RecordStart, A::EndRecord};
+      if (c == ',') return {S::FieldStart, A::EndCell};
+      if (c == '\r') return {S::UnquotedCR, A::Append};
+      return {S::Unquoted, c == '"' ? A::BareQuote : A::Append};
     case S::UnquotedCR:
-      if (c == kEnd || c == '\n') return {S::RecordStart, A::EndRecordDropCR};
-      return {S::Unquoted, A::Again};
+      return end || lf ? T{S::RecordStart, A::EndRecordDropCR} : T{S::Unquoted, A::Again};
     case S::Quoted:
-      switch (c) {
-        case kEnd: return {S::Quoted, A::NotClosed};
-        case '"': return {S::QuoteInQuoted, A::Skip};
-        case '\r': return {S::QuotedCR, A::Append};
-        case '\n': return {S::Quoted, A::NewLineInQuotes};
-        default: return {S::Quoted, A::Append};
-      }
-    case S::QuotedCR:
-      return c == '\n' ? Transition{S::Quoted, A::CRLFInQuotes} : Transition{S::Quoted, A::Again};
+      if (end) return {S::Quoted, A::NotClosed};
+      if (c == '"') return {S::QuoteInQuoted, A::Skip};
+      if (c == '\r') return {S::QuotedCR, A::Append};
+      return {S::Quoted, lf ? A::NewLineInQuotes : A::Append};
+    case S::QuotedCR: return {S::Quoted, lf ? A::CRLFInQuotes : A::Again};
     case S::QuoteInQuoted:
-      switch (c) {
-        case kEnd:
-        case '\n': return {S::RecordStart, A::EndRecord};
-        case '"': return {S::Quoted, A::Append};
-        case ',': return {S::FieldStart, A::EndCell};
-        case '\r': return {S::AfterQuoteCR, A::Skip};
-        default: return {S::QuoteInQuoted, A::TextAfterQuote};
-      }
+      if (end || lf) return {S::RecordStart, A::EndRecord};
+      if (c == '"') return {S::Quoted, A::Append};
+      if (c == ',') return {S::FieldStart, A::EndCell};
+      if (c == '\r') return {S::AfterQuoteCR, A::Skip};
+      return {S::QuoteInQuoted, A::TextAfterQuote};
     case S::AfterQuoteCR:
-      if (c == kEnd || c == '\n') return {S::RecordStart, A::EndRecord};
-      return {S::AfterQuoteCR, A::TextAfterQuoteCR};
+      return end || lf ? T{S::RecordStart, A::EndRecord} : T{S::AfterQuoteCR, A::TextAfterQuoteCR};
   }
   return {state, A::Again};
 }
@@ -144,14 +124,15 @@ struct Run {
   static std::size_t end(const char* data, std::size_t from, std::size_t to) {
     return findAnyOf<Stops...>(data, from, to);
   }
-  // Whether `from` goes into `state` on every plain byte and appends it,
-  // and (when `from` is `state`) every stop does something else.
+  // Whether every plain byte takes `from` into `state` and is appended, and
+  // (when `from` is `state`) no stop is plain.
   static constexpr bool takenFrom(State from) {
     for (int c = 0; c < 256; ++c) {
       const Transition t = resolve(from, c);
       const bool plain = t.next == state && t.action == Action::Append;
-      const bool stop = ((c == static_cast<unsigned char>(Stops)) || ...);
-      if (stop ? plain && from == state : !plain) return false;
+      if (((c == static_cast<unsigned char>(Stops)) || ...) ? plain && from == state : !plain) {
+        return false;
+      }
     }
     return true;
   }
@@ -209,7 +190,7 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
     const std::size_t at = pos++;
     state = t.next;
     switch (t.action) {
-      case Action::Again:  // resolved away
+      case Action::Again:  // resolved in the table
       case Action::Skip:
         break;
       case Action::BeginAppend:
@@ -272,9 +253,9 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
       case Action::BareQuote:
         return fail(line_, columnOf(at), "bare \" in unquoted field");
       case Action::TextAfterQuote:
-        return fail(line_, columnOf(at), "text after closing \" in quoted field");
       case Action::TextAfterQuoteCR:
-        return fail(line_, columnOf(at) - 1, "text after closing \" in quoted field");
+        return fail(line_, columnOf(at) - (t.action == Action::TextAfterQuoteCR),
+                    "text after closing \" in quoted field");
       case Action::NotClosed:
         keepQuoteColumn();
         return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");

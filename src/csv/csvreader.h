@@ -71,7 +71,6 @@ class CsvReader {
   void beginRecord();
   void beginCell();
   void append(std::size_t at, std::size_t size);
-  void dropLastByte();
   std::string& copyOf(Cell& cell);
   Error endRecord(std::vector<std::string_view>* cells, bool* gotRecord);
   Error fail(std::int64_t line, std::int64_t column, std::string_view what);
