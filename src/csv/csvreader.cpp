@@ -1,116 +1,146 @@
 #include "csv/csvreader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <array>
 #include <utility>
 
 #include "csv/findanyof.h"
 
 namespace rxsplit {
 
-namespace {
-
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-
-}  // namespace
-
-CsvReader::CsvReader(std::string fileName, ByteSource* source, std::size_t blockSize)
-    : fileName_(std::move(fileName)), source_(source), block_(std::max<std::size_t>(blockSize, 1)) {}
-
-Error CsvReader::fill(bool* atEnd) {
-  std::size_t got = 0;
-  Error err = source_->read(block_.data(), block_.size(), &got);
-  pos_ = 0;
-  len_ = got;
-  *atEnd = !err && got == 0;
-  return err;
-}
-
-inline void CsvReader::beginCell() {
-  if (cellCount_ == record_.size()) [[unlikely]] record_.resize(cellCount_ + 1);
-  cell_ = &record_[cellCount_++];
-  *cell_ = Cell{};
-}
-
-inline void CsvReader::appendRun(std::size_t at, std::size_t size) {
-  if (cell_->copy == Cell::kView) [[likely]] {
-    if (cell_->size == 0) cell_->begin = at;
-    if (cell_->begin + cell_->size == at) [[likely]] {
-      cell_->size += size;
-      return;
-    }
-  }
-  appendRunToCopy(at, size);
-}
-
-void CsvReader::appendRunToCopy(std::size_t at, std::size_t size) {
-  copyOf(*cell_).append(block_.data() + at, size);
-}
-
-Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
-  *gotRecord = false;
-  if (error_) return error_;
-  cells_ = cells;
-  for (;;) {
-    Step result = Step::Continue;
-    if (pos_ == len_ && !inputEnded_) {
-      copyRecordOutOfBlock();
-      carryLineOver();
-      Error err = fill(&inputEnded_);
-      if (err) {
-        error_ = std::move(err);
-        return error_;
-      }
-      continue;
-    }
-    if (pos_ == len_) {
-      // End of the input: a partial byte-order mark is cell text after all.
-      if (!bomDone_) {
-        bomDone_ = true;
-        for (std::size_t i = 0; i < bomMatched_; ++i) {
-          step(static_cast<char>(kByteOrderMark[i]), kNotInBlock);
-        }
-      }
-      result = finish();
-      if (result == Step::Continue) {
-        cells->clear();
-        return {};
-      }
-    } else if (!bomDone_) {
-      const std::size_t at = pos_++;
-      char c = block_[at];
-      if (static_cast<unsigned char>(c) == kByteOrderMark[bomMatched_]) {
-        bomDone_ = ++bomMatched_ == sizeof kByteOrderMark;
-        // The skipped mark takes no column.
-        if (bomDone_) {
-          lineStart_ = pos_;
-          columnsBefore_ = 0;
-          highBefore_ = false;
-        }
-        continue;
-      }
-      bomDone_ = true;
-      for (std::size_t i = 0; i < bomMatched_; ++i) {
-        step(static_cast<char>(kByteOrderMark[i]), kNotInBlock);
-      }
-      result = step(c, at);
-    } else {
-      result = takeRuns();
-      if (result == Step::Continue && pos_ < len_) {
-        const std::size_t at = pos_++;
-        result = step(block_[at], at);
-      }
-    }
-    if (result == Step::RecordDone) {
-      *gotRecord = true;
-      return {};
-    }
-    if (result == Step::Failed) return error_;
-  }
-}
+enum class CsvState : std::uint8_t {
+  FileStart,      // nothing read yet: a byte-order mark may come
+  Mark1,          // a record whose cell holds EF, the mark's first byte
+  Mark2,          // ... EF BB
+  RecordStart,    // at the start of a line, no record begun
+  LineCR,         // a record whose cell holds a CR only: an empty line if LF follows
+  FieldStart,     // at the start of a cell
+  Unquoted,       // in an unquoted cell
+  UnquotedCR,     // an unquoted cell ending in a CR: a line end if LF follows
+  Quoted,         // in a quoted cell
+  QuotedCR,       // a quoted cell ending in a CR: CRLF becomes LF
+  QuoteInQuoted,  // a quote in a quoted cell: the closing one, or the first of ""
+  AfterQuoteCR,   // a CR after a closing quote: must be a CRLF
+};
 
 namespace {
+
+using State = CsvState;
+constexpr int kStates = static_cast<int>(State::AfterQuoteCR) + 1;
+constexpr int kEnd = 256;  // the end of the input, after every byte
+
+/// What the reader does with the byte (or the end) of a transition.
+enum class Action : std::uint8_t {
+  Again,            // the next state takes the same byte
+  Skip,             // the byte is dropped
+  Append,           // the byte goes on the cell (with the plain bytes after it)
+  BeginAppend,      // a record begins, then Append (and so on)
+  OpenQuote,        // the cell is quoted
+  BeginOpenQuote,
+  EndCell,          // the next cell begins (with its plain bytes)
+  BeginEndCell,
+  MarkSkipped,      // the record of a byte-order mark is dropped; the line starts after it
+  NewLine,          // a line feed that ends no record
+  NewLineInQuotes,  // a line feed in a quoted cell goes on it
+  CRLFInQuotes,     // the CR that ends the cell becomes this LF
+  EndRecord,        // the record is complete (at a line feed, or at the end)
+  EndRecordDropCR,  // ... without the CR that ends its last cell
+  NoRecord,         // the end, with no record left
+  BareQuote,        // errors; TextAfterQuoteCR names the CR before the byte
+  TextAfterQuote,
+  TextAfterQuoteCR,
+  NotClosed,
+};
+
+struct Transition {
+  State next;
+  Action action;
+};
+
+/// The grammar: the next state and the action for the byte `c` (or kEnd)
+/// in `state`.
+constexpr Transition transition(State state, int c) {
+  using S = State;
+  using A = Action;
+  using T = Transition;
+  const bool lf = c == '\n', end = c == kEnd;
+  switch (state) {
+    case S::FileStart: return c == 0xEF ? T{S::Mark1, A::BeginAppend} : T{S::RecordStart, A::Again};
+    case S::Mark1: return c == 0xBB ? T{S::Mark2, A::Append} : T{S::Unquoted, A::Again};
+    case S::Mark2: return c == 0xBF ? T{S::RecordStart, A::MarkSkipped} : T{S::Unquoted, A::Again};
+    case S::RecordStart:
+      if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
+      if (c == '\r') return {S::LineCR, A::BeginAppend};
+      if (c == '"') return {S::Quoted, A::BeginOpenQuote};
+      return c == ',' ? T{S::FieldStart, A::BeginEndCell} : T{S::Unquoted, A::BeginAppend};
+    case S::LineCR:  // a CR last in the input is dropped
+      if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
+      return {S::Unquoted, A::Again};
+    case S::FieldStart: return c == '"' ? T{S::Quoted, A::OpenQuote} : T{S::Unquoted, A::Again};
+    case S::Unquoted:
+      if (end || lf) return {S::RecordStart, A::EndRecord};
+      if (c == ',') return {S::FieldStart, A::EndCell};
+      if (c == '\r') return {S::UnquotedCR, A::Append};
+      return {S::Unquoted, c == '"' ? A::BareQuote : A::Append};
+    case S::UnquotedCR:
+      return end || lf ? T{S::RecordStart, A::EndRecordDropCR} : T{S::Unquoted, A::Again};
+    case S::Quoted:
+      if (end) return {S::Quoted, A::NotClosed};
+      if (c == '"') return {S::QuoteInQuoted, A::Skip};
+      if (c == '\r') return {S::QuotedCR, A::Append};
+      return {S::Quoted, lf ? A::NewLineInQuotes : A::Append};
+    case S::QuotedCR: return {S::Quoted, lf ? A::CRLFInQuotes : A::Again};
+    case S::QuoteInQuoted:
+      if (end || lf) return {S::RecordStart, A::EndRecord};
+      if (c == '"') return {S::Quoted, A::Append};
+      if (c == ',') return {S::FieldStart, A::EndCell};
+      if (c == '\r') return {S::AfterQuoteCR, A::Skip};
+      return {S::QuoteInQuoted, A::TextAfterQuote};
+    case S::AfterQuoteCR:
+      return end || lf ? T{S::RecordStart, A::EndRecord} : T{S::AfterQuoteCR, A::TextAfterQuoteCR};
+  }
+  return {state, A::Again};
+}
+
+/// The transition that acts, after every Again.
+constexpr Transition resolve(State state, int c) {
+  Transition t = transition(state, c);
+  while (t.action == Action::Again) t = transition(t.next, c);
+  return t;
+}
+
+constexpr auto kTable = [] {
+  std::array<std::array<Transition, 256>, kStates> table{};
+  for (int s = 0; s < kStates; ++s) {
+    for (int c = 0; c < 256; ++c) table[s][c] = resolve(static_cast<State>(s), c);
+  }
+  return table;
+}();
+
+/// The plain bytes of `state`: all but Stops, each appended with no change
+/// of state. The reader takes them as a run, many at a time.
+template <State state, char... Stops>
+struct Run {
+  static std::size_t end(const char* data, std::size_t from, std::size_t to) {
+    return findAnyOf<Stops...>(data, from, to);
+  }
+  // Whether every plain byte takes `from` into `state` and is appended, and
+  // (when `from` is `state`) no stop is plain.
+  static constexpr bool takenFrom(State from) {
+    for (int c = 0; c < 256; ++c) {
+      const Transition t = resolve(from, c);
+      const bool plain = t.next == state && t.action == Action::Append;
+      if (((c == static_cast<unsigned char>(Stops)) || ...) ? plain && from == state : !plain) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+using UnquotedRun = Run<State::Unquoted, ',', '"', '\n', '\r'>;
+using QuotedRun = Run<State::Quoted, '"', '\n', '\r'>;
+static_assert(UnquotedRun::takenFrom(State::Unquoted) && QuotedRun::takenFrom(State::Quoted));
+static_assert(UnquotedRun::takenFrom(State::FieldStart));  // the cell after a comma
 
 /// The characters of data[from, to) (a UTF-8 continuation byte after a high
 /// byte is part of the character before it); `*afterHigh` tells whether the
@@ -129,137 +159,154 @@ std::int64_t countCharacters(const char* data, std::size_t from, std::size_t to,
 
 }  // namespace
 
-std::int64_t CsvReader::columnOf(std::size_t at) const {
-  bool high = highBefore_;
-  return columnsBefore_ + countCharacters(block_.data(), lineStart_, at, &high) + 1;
-}
+CsvReader::CsvReader(std::string fileName, ByteSource* source, std::size_t blockSize)
+    : fileName_(std::move(fileName)),
+      source_(source),
+      block_(std::max<std::size_t>(blockSize, 1)),
+      state_(State::FileStart) {}
 
-std::int64_t CsvReader::quoteColumn() const {
-  return quoteAt_ == kNotInBlock ? quoteColumn_ : columnOf(quoteAt_);
-}
-
-// The byte at `at` is a line feed: the next line begins after it. A quote
-// still open on the line ending here has its column taken now.
-void CsvReader::startLine(std::size_t at) {
-  if (quoteAt_ != kNotInBlock && (state_ == State::Quoted || state_ == State::QuotedCR)) {
-    quoteColumn_ = columnOf(quoteAt_);
-    quoteAt_ = kNotInBlock;
-  }
-  ++line_;
-  lineStart_ = at + 1;
-  columnsBefore_ = 0;
-  highBefore_ = false;
-}
-
-// The block is about to be refilled: the positions an error may still need
-// become columns, and the line's bytes in the block become a count.
-void CsvReader::carryLineOver() {
-  const bool inQuotedCell =
-      state_ == State::Quoted || state_ == State::QuotedCR || state_ == State::QuoteInQuoted;
-  if (quoteAt_ != kNotInBlock && inQuotedCell) {
-    quoteColumn_ = columnOf(quoteAt_);
-  }
-  quoteAt_ = kNotInBlock;
-  if (crAt_ != kNotInBlock && state_ == State::AfterQuoteCR) crColumn_ = columnOf(crAt_);
-  crAt_ = kNotInBlock;
-  columnsBefore_ += countCharacters(block_.data(), lineStart_, len_, &highBefore_);
-  lineStart_ = 0;
-}
-
-// The common bytes, taken here in loops many bytes at a time: plain cell
-// text, the comma after a cell, the quotes around a quoted cell, line feeds
-// in quoted cells and the line feed that ends a record. Every other byte (a
-// CR, a doubled quote, an error, an empty line) is left for step().
-CsvReader::Step CsvReader::takeRuns() {
-  const char* bytes = block_.data();
+Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
+  *gotRecord = false;
+  if (error_) return error_;
+  const char* const bytes = block_.data();
+  std::size_t pos = pos_;
+  std::size_t len = len_;
+  State state = state_;
   for (;;) {
-    switch (state_) {
-      case State::RecordStart:
-        if (pos_ == len_ || bytes[pos_] == '\n' || bytes[pos_] == '\r') return Step::Continue;
-        beginRecord(line_);
-        state_ = State::FieldStart;
-        continue;
-
-      case State::FieldStart:
-        if (pos_ == len_) return Step::Continue;
-        switch (bytes[pos_]) {
-          case '\n':
-          case '\r':
-            return Step::Continue;
-          case '"':
-            beginCell();
-            quoteLine_ = line_;
-            quoteAt_ = pos_++;
-            state_ = State::Quoted;
-            continue;
-          case ',':
-            beginCell();
-            ++pos_;
-            continue;
-          default:
-            beginCell();
-            state_ = State::Unquoted;
-            continue;
+    int c = kEnd;
+    Transition t;
+    if (pos < len) [[likely]] {
+      c = static_cast<unsigned char>(bytes[pos]);
+      t = kTable[static_cast<int>(state)][c];
+    } else if (!inputEnded_) {
+      state_ = state;
+      if (Error err = refill()) return error_ = std::move(err);
+      pos = 0;
+      len = len_;
+      continue;
+    } else {
+      t = resolve(state, kEnd);
+    }
+    const std::size_t at = pos++;
+    state = t.next;
+    switch (t.action) {
+      case Action::Again:  // resolved in the table
+      case Action::Skip:
+        break;
+      case Action::BeginAppend:
+        beginRecord();
+        [[fallthrough]];
+      case Action::Append:
+        if (state == State::Unquoted) pos = UnquotedRun::end(bytes, pos, len);
+        if (state == State::Quoted) pos = QuotedRun::end(bytes, pos, len);
+        append(at, pos - at);
+        break;
+      case Action::BeginOpenQuote:
+        beginRecord();
+        [[fallthrough]];
+      case Action::OpenQuote:
+        quoteLine_ = line_;
+        quoteAt_ = at;
+        break;
+      case Action::BeginEndCell:
+        beginRecord();
+        [[fallthrough]];
+      case Action::EndCell:
+        beginCell();
+        pos = UnquotedRun::end(bytes, pos, len);
+        if (pos != at + 1) {
+          state = State::Unquoted;
+          append(at + 1, pos - at - 1);
         }
-
-      case State::Unquoted: {
-        const std::size_t end = findAnyOf<',', '"', '\n', '\r'>(bytes, pos_, len_);
-        if (end != pos_) appendRun(pos_, end - pos_);
-        pos_ = end;
-        if (end == len_) return Step::Continue;
-        if (bytes[end] == ',') {
-          ++pos_;
-          state_ = State::FieldStart;
-          continue;
-        }
-        if (bytes[end] == '\n') {
-          startLine(pos_++);
-          return endRecord();
-        }
-        return Step::Continue;
-      }
-
-      case State::Quoted: {
-        std::size_t end = findAnyOf<'"', '\n', '\r'>(bytes, pos_, len_);
-        if (end != len_ && bytes[end] == '\n') {
-          startLine(end);
-          ++end;
-        }
-        if (end != pos_) appendRun(pos_, end - pos_);
-        pos_ = end;
-        if (end == len_) return Step::Continue;
-        if (bytes[end] == '"') {
-          ++pos_;
-          state_ = State::QuoteInQuoted;
-        } else if (bytes[end] == '\r') {
-          return Step::Continue;
-        }
-        continue;
-      }
-
-      case State::QuoteInQuoted:
-        if (pos_ == len_) return Step::Continue;
-        if (bytes[pos_] == ',') {
-          ++pos_;
-          state_ = State::FieldStart;
-          continue;
-        }
-        if (bytes[pos_] == '\n') {
-          startLine(pos_++);
-          return endRecord();
-        }
-        return Step::Continue;
-
-      default:
-        return Step::Continue;
+        break;
+      case Action::MarkSkipped:  // the mark takes no column
+        lineStart_ = pos;
+        columnsBefore_ = 0;
+        highBefore_ = false;
+        break;
+      case Action::NewLine:
+        startLine(at);
+        break;
+      case Action::NewLineInQuotes:
+        keepQuoteColumn();
+        startLine(at);
+        append(at, 1);
+        break;
+      case Action::CRLFInQuotes:
+        keepQuoteColumn();
+        startLine(at);
+        copyOf(*cell_).back() = '\n';
+        break;
+      case Action::EndRecordDropCR:
+        if (cell_->copy == Cell::kView) --cell_->size; else copies_[cell_->copy].pop_back();
+        [[fallthrough]];
+      case Action::EndRecord:
+        if (c != kEnd) startLine(at);
+        pos_ = c == kEnd ? at : pos;
+        state_ = state;
+        return endRecord(cells, gotRecord);
+      case Action::NoRecord:
+        pos_ = at;
+        state_ = state;
+        cells->clear();
+        return {};
+      case Action::BareQuote:
+        return fail(line_, columnOf(at), "bare \" in unquoted field");
+      case Action::TextAfterQuote:
+      case Action::TextAfterQuoteCR:
+        return fail(line_, columnOf(at) - (t.action == Action::TextAfterQuoteCR),
+                    "text after closing \" in quoted field");
+      case Action::NotClosed:
+        keepQuoteColumn();
+        return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
     }
   }
 }
 
-void CsvReader::beginRecord(std::int64_t line) {
-  recordLine_ = line;
+// Before the block is refilled, what is still needed of it is taken out: the
+// cells of a record still open, the column of an open quote, the characters
+// of the line so far.
+Error CsvReader::refill() {
+  if (state_ != State::FileStart && state_ != State::RecordStart) {
+    for (std::size_t i = 0; i < cellCount_; ++i) copyOf(record_[i]);
+  }
+  if (state_ == State::Quoted || state_ == State::QuotedCR || state_ == State::QuoteInQuoted) {
+    keepQuoteColumn();
+  }
+  columnsBefore_ += countCharacters(block_.data(), lineStart_, len_, &highBefore_);
+  lineStart_ = 0;
+  std::size_t got = 0;
+  Error err = source_->read(block_.data(), block_.size(), &got);
+  pos_ = 0;
+  len_ = got;
+  inputEnded_ = !err && got == 0;
+  return err;
+}
+
+void CsvReader::beginRecord() {
+  recordLine_ = line_;
   cellCount_ = 0;
   copyCount_ = 0;
+  beginCell();
+}
+
+inline void CsvReader::beginCell() {
+  if (cellCount_ == record_.size()) [[unlikely]] record_.resize(cellCount_ + 1);
+  cell_ = &record_[cellCount_++];
+  *cell_ = Cell{};
+}
+
+// Bytes go on the view while they follow it in the block; any others (after
+// a doubled quote, or once the cell is copied) go on a copy.
+inline void CsvReader::append(std::size_t at, std::size_t size) {
+  if (cell_->copy == Cell::kView) [[likely]] {
+    if (cell_->size == 0) cell_->begin = at;
+    if (cell_->begin + cell_->size == at) [[likely]] {
+      cell_->size += size;
+      return;
+    }
+  }
+  copyOf(*cell_).append(block_.data() + at, size);
 }
 
 std::string& CsvReader::copyOf(Cell& cell) {
@@ -271,192 +318,48 @@ std::string& CsvReader::copyOf(Cell& cell) {
   return copies_[cell.copy];
 }
 
-// A byte goes on the view while it is the next byte of the block after it;
-// any other byte (a quote after its double, the LF of a CRLF, a byte given
-// back) turns the cell into a copy.
-void CsvReader::append(char c, std::size_t at) {
-  if (cell_->copy == Cell::kView && at != kNotInBlock) {
-    if (cell_->size == 0) cell_->begin = at;
-    if (cell_->begin + cell_->size == at) {
-      ++cell_->size;
-      return;
-    }
+Error CsvReader::endRecord(std::vector<std::string_view>* cells, bool* gotRecord) {
+  if (expectedCells_ == 0) expectedCells_ = cellCount_;
+  if (cellCount_ != expectedCells_) {
+    error_ = Error::failure(fileName_ + ": line " + std::to_string(recordLine_) + ": record has " +
+                            std::to_string(cellCount_) + (cellCount_ == 1 ? " cell" : " cells") +
+                            ", expected " + std::to_string(expectedCells_));
+    return error_;
   }
-  copyOf(*cell_).push_back(c);
-}
-
-// The block is about to be refilled: the cells of a record still open would
-// lose their bytes.
-void CsvReader::copyRecordOutOfBlock() {
-  if (state_ == State::RecordStart || state_ == State::RecordStartCR) return;
-  for (std::size_t i = 0; i < cellCount_; ++i) copyOf(record_[i]);
-}
-
-CsvReader::Step CsvReader::endRecord() {
-  state_ = State::RecordStart;
-  cells_->resize(cellCount_);
+  cells->resize(cellCount_);
   for (std::size_t i = 0; i < cellCount_; ++i) {
     const Cell& cell = record_[i];
-    (*cells_)[i] = cell.copy == Cell::kView ? std::string_view(block_.data() + cell.begin, cell.size)
-                                            : std::string_view(copies_[cell.copy]);
+    (*cells)[i] = cell.copy == Cell::kView ? std::string_view(block_.data() + cell.begin, cell.size)
+                                           : std::string_view(copies_[cell.copy]);
   }
-  if (expectedCells_ == 0) {
-    expectedCells_ = cellCount_;
-  } else if (cellCount_ != expectedCells_) {
-    std::string what = "record has " + std::to_string(cellCount_) +
-                       (cellCount_ == 1 ? " cell" : " cells") + ", expected " +
-                       std::to_string(expectedCells_);
-    error_ = Error::failure(fileName_ + ": line " + std::to_string(recordLine_) + ": " + what);
-    return Step::Failed;
-  }
-  return Step::RecordDone;
+  *gotRecord = true;
+  return {};
 }
 
-CsvReader::Step CsvReader::fail(std::int64_t line, std::int64_t column,
-                                        std::string_view what) {
-  std::string message = fileName_;
-  message.append(": line ").append(std::to_string(line));
-  message.append(", column ").append(std::to_string(column)).append(": ").append(what);
-  error_ = Error::failure(std::move(message));
-  return Step::Failed;
+Error CsvReader::fail(std::int64_t line, std::int64_t column, std::string_view what) {
+  error_ = Error::failure(fileName_ + ": line " + std::to_string(line) + ", column " +
+                          std::to_string(column) + ": " + std::string(what));
+  return error_;
 }
 
-CsvReader::Step CsvReader::step(char c, std::size_t at) {
-  // The CR that a state held back stands just before this byte, if this
-  // byte is in the block and not its first.
-  const std::size_t before = at == kNotInBlock || at == 0 ? kNotInBlock : at - 1;
-  byteLine_ = line_;
-  if (c == '\n') startLine(at);
-
-  for (;;) {
-    switch (state_) {
-      case State::RecordStart:
-        switch (c) {
-          case '\n':
-            return Step::Continue;  // an empty line is no record
-          case '\r':
-            state_ = State::RecordStartCR;
-            return Step::Continue;
-          default:
-            beginRecord(byteLine_);
-            state_ = State::FieldStart;
-            continue;
-        }
-
-      case State::RecordStartCR:
-        if (c == '\n') {
-          state_ = State::RecordStart;
-          return Step::Continue;
-        }
-        beginRecord(byteLine_);
-        beginCell();
-        append('\r', before);
-        state_ = State::Unquoted;
-        continue;
-
-      case State::FieldStart:
-        beginCell();
-        if (c == '"') {
-          quoteLine_ = byteLine_;
-          quoteAt_ = at;
-          state_ = State::Quoted;
-          return Step::Continue;
-        }
-        state_ = State::Unquoted;
-        continue;
-
-      case State::Unquoted:
-        switch (c) {
-          case ',':
-            state_ = State::FieldStart;
-            return Step::Continue;
-          case '\n':
-            return endRecord();
-          case '\r':
-            state_ = State::UnquotedCR;
-            return Step::Continue;
-          case '"':
-            return fail(byteLine_, columnOf(at), "bare \" in unquoted field");
-          default:
-            append(c, at);
-            return Step::Continue;
-        }
-
-      case State::UnquotedCR:
-        if (c == '\n') return endRecord();
-        append('\r', before);
-        state_ = State::Unquoted;
-        continue;
-
-      case State::Quoted:
-        switch (c) {
-          case '"':
-            state_ = State::QuoteInQuoted;
-            return Step::Continue;
-          case '\r':
-            state_ = State::QuotedCR;
-            return Step::Continue;
-          default:
-            append(c, at);
-            return Step::Continue;
-        }
-
-      case State::QuotedCR:
-        if (c == '\n') {
-          append('\n', at);
-          state_ = State::Quoted;
-          return Step::Continue;
-        }
-        append('\r', before);
-        state_ = State::Quoted;
-        continue;
-
-      case State::QuoteInQuoted:
-        switch (c) {
-          case '"':
-            append('"', at);
-            state_ = State::Quoted;
-            return Step::Continue;
-          case ',':
-            state_ = State::FieldStart;
-            return Step::Continue;
-          case '\n':
-            return endRecord();
-          case '\r':
-            state_ = State::AfterQuoteCR;
-            crLine_ = byteLine_;
-            crAt_ = at;
-            return Step::Continue;
-          default:
-            return fail(byteLine_, columnOf(at), "text after closing \" in quoted field");
-        }
-
-      case State::AfterQuoteCR:
-        if (c == '\n') return endRecord();
-        return fail(crLine_, crAt_ == kNotInBlock ? crColumn_ : columnOf(crAt_), "text after closing \" in quoted field");
-    }
-  }
+// The byte at `at` ends a line: the next begins after it.
+void CsvReader::startLine(std::size_t at) {
+  ++line_;
+  lineStart_ = at + 1;
+  columnsBefore_ = 0;
+  highBefore_ = false;
 }
 
-CsvReader::Step CsvReader::finish() {
-  switch (state_) {
-    case State::RecordStart:
-    case State::RecordStartCR:  // a CR last in the input is dropped
-      state_ = State::RecordStart;
-      return Step::Continue;
-    case State::FieldStart:
-      beginCell();
-      return endRecord();
-    case State::Unquoted:
-    case State::UnquotedCR:
-    case State::QuoteInQuoted:
-    case State::AfterQuoteCR:
-      return endRecord();
-    case State::Quoted:
-    case State::QuotedCR:
-      return fail(quoteLine_, quoteColumn(), "quoted field not closed at end of file");
-  }
-  return Step::Continue;
+std::int64_t CsvReader::columnOf(std::size_t at) const {
+  bool high = highBefore_;
+  return columnsBefore_ + countCharacters(block_.data(), lineStart_, at, &high) + 1;
+}
+
+// The open quote's line or block is about to be left.
+void CsvReader::keepQuoteColumn() {
+  if (quoteAt_ == SIZE_MAX) return;
+  quoteColumn_ = columnOf(quoteAt_);
+  quoteAt_ = SIZE_MAX;
 }
 
 }  // namespace rxsplit

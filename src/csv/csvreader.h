@@ -11,6 +11,9 @@
 
 namespace rxsplit {
 
+/// Where the reader stands in the CSV grammar (csvreader.cpp).
+enum class CsvState : std::uint8_t;
+
 /// Reads a dispensing report as CSV, one record at a time, strictly:
 /// - cells are separated by ","; a record ends at LF or CRLF, or at the end
 ///   of the input; a CR that stands last in the input is dropped; a line
@@ -56,23 +59,6 @@ class CsvReader {
   std::int64_t recordLine() const { return recordLine_; }
 
  private:
-  enum class State {
-    RecordStart,        // at the start of a line, no record begun
-    RecordStartCR,      // a CR at the start of a line: empty line or cell text
-    FieldStart,         // at the start of a cell
-    Unquoted,           // in an unquoted cell
-    UnquotedCR,         // a CR in an unquoted cell: line end or cell text
-    Quoted,             // in a quoted cell
-    QuotedCR,           // a CR in a quoted cell: CRLF becomes LF
-    QuoteInQuoted,      // a quote in a quoted cell: closing, or first of ""
-    AfterQuoteCR,       // a CR after a closing quote: must be a CRLF
-  };
-  enum class Step { Continue, RecordDone, Failed };
-
-  // A byte's position in the block, or kNotInBlock for a byte that is not
-  // there (the parts of a byte-order mark given back as text).
-  static constexpr std::size_t kNotInBlock = SIZE_MAX;
-
   /// A cell of the record being read: a view of the block, or a copy.
   struct Cell {
     static constexpr std::size_t kView = SIZE_MAX;
@@ -81,23 +67,16 @@ class CsvReader {
     std::size_t copy = kView;  // else its index in copies_
   };
 
-  Step step(char c, std::size_t at);
-  Step takeRuns();
-  Step finish();
-  Step endRecord();
-  void beginRecord(std::int64_t line);
+  Error refill();
+  void beginRecord();
   void beginCell();
-  void append(char c, std::size_t at);
-  void appendRun(std::size_t at, std::size_t size);
-  void appendRunToCopy(std::size_t at, std::size_t size);
+  void append(std::size_t at, std::size_t size);
   std::string& copyOf(Cell& cell);
-  void copyRecordOutOfBlock();
-  Step fail(std::int64_t line, std::int64_t column, std::string_view what);
-  Error fill(bool* atEnd);
+  Error endRecord(std::vector<std::string_view>* cells, bool* gotRecord);
+  Error fail(std::int64_t line, std::int64_t column, std::string_view what);
   void startLine(std::size_t at);
   std::int64_t columnOf(std::size_t at) const;
-  std::int64_t quoteColumn() const;
-  void carryLineOver();
+  void keepQuoteColumn();
 
   std::string fileName_;
   ByteSource* source_;
@@ -105,30 +84,24 @@ class CsvReader {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool inputEnded_ = false;
-  std::size_t bomMatched_ = 0;
-  bool bomDone_ = false;
+  CsvState state_;
 
-  State state_ = State::RecordStart;
-  std::int64_t line_ = 1;        // line of the next byte
-  std::int64_t byteLine_ = 1;    // line of the byte being stepped
+  std::int64_t line_ = 1;  // line of the next byte
   std::int64_t recordLine_ = 0;
-  // Columns are counted only for an error message, from the bytes of the
-  // line: those in the block from lineStart_, and before them (in blocks
-  // already gone) columnsBefore_ characters, the last a high byte if
-  // highBefore_. A position an error may need later (an opening quote, a CR
-  // after a closing quote) is kept as a block position (quoteAt_, crAt_)
-  // and turned into a column only when its line or its block is left.
+  // The current line starts at lineStart_ in the block, after
+  // columnsBefore_ characters in blocks already gone (the last a high byte
+  // if highBefore_); columns are counted from there only for an error.
   std::size_t lineStart_ = 0;
   std::int64_t columnsBefore_ = 0;
   bool highBefore_ = false;
+  // The opening quote of the quoted cell being read, at quoteAt_ in the
+  // block; its column is taken into quoteColumn_ before its line or its
+  // block is left.
   std::int64_t quoteLine_ = 0;
-  std::size_t quoteAt_ = kNotInBlock;  // kNotInBlock: quoteColumn_ holds it
+  std::size_t quoteAt_ = SIZE_MAX;
   std::int64_t quoteColumn_ = 0;
-  std::int64_t crLine_ = 0;
-  std::size_t crAt_ = kNotInBlock;     // kNotInBlock: crColumn_ holds it
-  std::int64_t crColumn_ = 0;
+
   std::size_t expectedCells_ = 0;
-  std::vector<std::string_view>* cells_ = nullptr;
   std::vector<Cell> record_;
   std::size_t cellCount_ = 0;
   Cell* cell_ = nullptr;

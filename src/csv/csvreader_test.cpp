@@ -179,6 +179,33 @@ TEST(CsvReader, LongRunsAndLateColumns) {
   for (const Case& c : cases) check(c);
 }
 
+// Every block size from one byte to the whole input puts each byte once at
+// the start of a block: the line and column of an error must not depend on
+// where the blocks end, nor the records read before it.
+TEST(CsvReader, ErrorsAtEveryBlockSize) {
+  const Case cases[] = {
+      {"0123,\"ab\"\rx\n", {}, "March.csv: line 1, column 10: text after closing \" in quoted field"},
+      {"a,b\n,\"c\"x", {{"a", "b"}},
+       "March.csv: line 2, column 5: text after closing \" in quoted field"},
+      {"x,\"a\nbc\"\"d\r\n", {}, "March.csv: line 1, column 3: quoted field not closed at end of file"},
+      {"\xC3\xA9\xC3\xA9,\"ab", {}, "March.csv: line 1, column 4: quoted field not closed at end of file"},
+      {"ab\n\xC3\xA9x\"", {{"ab"}}, "March.csv: line 2, column 3: bare \" in unquoted field"},
+      {"\xEF\xBB\xBF" "ab,\xC3\xA9\"", {}, "March.csv: line 1, column 5: bare \" in unquoted field"},
+      {"\xEF\xBB" "b,\xC3\xA9\"", {}, "March.csv: line 1, column 5: bare \" in unquoted field"},
+      {"a,b\r\n\r\nc,\"d\r\n\",e\r\n", {{"a", "b"}},
+       "March.csv: line 3: record has 3 cells, expected 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    for (std::size_t block = 1; block <= c.input.size(); ++block) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      Outcome out = readAll(c.input, block, SIZE_MAX);
+      EXPECT_EQ(c.records, out.records);
+      EXPECT_EQ(c.error, out.error);
+    }
+  }
+}
+
 TEST(CsvReader, KeepsGivingItsErrorAndItsEnd) {
   StringSource source("a,b\nc\n");
   CsvReader reader("March.csv", &source);

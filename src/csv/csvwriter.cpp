@@ -54,15 +54,17 @@ void appendQuotedFields(std::span<const std::string_view> fields, std::string* o
   out->push_back('\n');
 }
 
-// The quoted form of `fields` as if each were plain (no double quote, no
-// byte above 0x7F): each field whole between quotes. Gives its size, which
-// recordSize() tells beforehand.
+// The size of the quoted form of `fields` if each is plain (no double quote,
+// no byte above 0x7F): the fields, two quotes around each, a comma between
+// two, the line feed.
 std::size_t recordSize(std::span<const std::string_view> fields) {
   std::size_t size = fields.empty() ? 1 : fields.size() * 3;
   for (std::string_view field : fields) size += field.size();
   return size;
 }
 
+// Writes at `out` the recordSize() bytes of the quoted form of `fields` as if
+// each were plain: each field whole between quotes.
 void writeAsPlainRecord(std::span<const std::string_view> fields, char* out) {
   bool first = true;
   for (std::string_view field : fields) {
