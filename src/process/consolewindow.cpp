@@ -3,7 +3,7 @@
 namespace rxsplit {
 
 bool keepsWindowOpen(const ConsoleAtEnd& console) {
-  return console.processes == 1 && console.hasWindow && console.streamsAreConsole;
+  return console.processes == 1 && console.windowShown && console.streamsAreConsole;
 }
 
 }  // namespace rxsplit

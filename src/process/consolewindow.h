@@ -9,8 +9,8 @@ struct ConsoleAtEnd {
   /// Processes attached to the console, this one included; 0 when there is
   /// no console.
   std::size_t processes = 0;
-  /// Whether the console has a window on the screen.
-  bool hasWindow = false;
+  /// Whether the console has a window shown on the screen.
+  bool windowShown = false;
   /// Whether standard input, output and error are all that console.
   bool streamsAreConsole = false;
 };

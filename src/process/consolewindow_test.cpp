@@ -16,7 +16,7 @@ TEST(ConsoleWindowTest, KeptOpenOnlyForAWindowOpenedForTheProgramAlone) {
       {"from cmd or PowerShell", {2, true, true}, false},
       {"from a shell started by another program", {3, true, true}, false},
       {"no console at all", {0, false, false}, false},
-      {"a console without a window", {1, false, true}, false},
+      {"a console without a window, or with a hidden one", {1, false, true}, false},
       {"its own window, streams redirected by the program that started it", {1, true, false}, false},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,10 @@ ConsoleAtEnd thisConsole() {
   // The count comes back whole even when the list does not fit.
   DWORD ids[4];
   console.processes = GetConsoleProcessList(ids, 4);
-  console.hasWindow = GetConsoleWindow() != nullptr;
+  // A console made for a Unix terminal (Wine's) or a hidden one has a
+  // window that is not shown.
+  HWND window = GetConsoleWindow();
+  console.windowShown = window != nullptr && IsWindowVisible(window);
   console.streamsAreConsole =
       isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE) && isConsole(STD_ERROR_HANDLE);
   return console;
