@@ -9,6 +9,7 @@
 
 #include "error.h"
 #include "choose/fileselection.h"
+#include "process/consolewindow.h"
 #include "process/signals.h"
 #include "process/standardstreams.h"
 #include "run.h"
@@ -19,7 +20,8 @@ namespace {
 /// Writes "yyyy/mm/dd hh:mm:ss MESSAGE\n" to standard error in one write and
 /// ends the process with status 1. Control bytes and invalid UTF-8 that a
 /// name brings into the message are shown as the prompts show them, so the
-/// line cannot act on the operator's terminal.
+/// line cannot act on the operator's terminal. A console window opened for
+/// the program alone stays open until Enter, as after a complete run.
 [[noreturn]] void fatal(const rxsplit::Error& err) {
   std::string line = rxsplit::localTimestamp();
   line += ' ';
@@ -27,6 +29,7 @@ namespace {
   if (line.back() != '\n') line += '\n';
   std::fflush(stdout);
   rxsplit::writeStandardError(line);
+  rxsplit::holdWindowUntilEnter(1);
   std::exit(1);
 }
 
@@ -70,7 +73,9 @@ int main() {
   rxsplit::ignoreBrokenPipe();
   rxsplit::ignoreFileSizeLimitSignal();
   try {
-    return run();
+    const int status = run();
+    rxsplit::holdWindowUntilEnter(status);
+    return status;
   } catch (const std::bad_alloc&) {
     fatal(rxsplit::Error::failure("out of memory"));
   }

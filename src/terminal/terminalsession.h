@@ -28,8 +28,11 @@ namespace rxsplit {
 /// once, then set: input without line input, echo or processed input
 /// (Ctrl-C arrives as byte 3), keys as virtual-terminal sequences, resizes
 /// as input events; output with virtual-terminal processing; both code
-/// pages UTF-8. Ctrl-Break, closing the window, logoff and shutdown first
-/// call `restoreTerminal`, then end the process as they would have. There
+/// pages UTF-8. A Ctrl-C event while the input is raw (Wine's console on a
+/// Unix terminal makes one of every typed Ctrl-C, and another program may
+/// send one) is put into the input as the Ctrl-C key. Ctrl-Break, closing
+/// the window, logoff and shutdown first call `restoreTerminal`, then end
+/// the process as they would have. There
 /// is no job control: `takeSignals` notes nothing, `wakeFd` is -1 and
 /// `suspend` does nothing.
 class TerminalSession {

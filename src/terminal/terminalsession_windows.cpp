@@ -15,7 +15,7 @@ namespace {
 // of its own; whoever takes gActive first restores.
 std::atomic<bool> gActive{false};
 std::atomic<bool> gCursorHidden{false};
-bool gRaw = false;
+std::atomic<bool> gRaw{false};
 bool gOutputSet = false;
 HANDLE gIn = INVALID_HANDLE_VALUE;
 HANDLE gOut = INVALID_HANDLE_VALUE;
@@ -25,10 +25,28 @@ DWORD gRawInMode = 0;
 UINT gSavedInCodePage = 0;
 UINT gSavedOutCodePage = 0;
 
-// Ctrl-Break, a closed window, a logoff or shutdown, or Ctrl-C sent by
-// another program: restore, then let the next handler (in the end the
-// system's, which ends the process) act as it would have.
-BOOL WINAPI onControlEvent(DWORD) {
+// Puts a Ctrl-C key press into the console's input, as the console does
+// for a Ctrl-C typed while it does not process input.
+bool typeCtrlC() {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = 'C';
+  record.Event.KeyEvent.uChar.UnicodeChar = L'\x03';
+  record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+  DWORD written = 0;
+  return WriteConsoleInputW(gIn, &record, 1, &written) && written == 1;
+}
+
+// A Ctrl-C event while the prompt reads keys: Windows gives a typed Ctrl-C
+// as a key then, but Wine's console on a Unix terminal, or another program,
+// sends the event. It is answered as the key, so the prompt ends as it does
+// for the key. Ctrl-Break, a closed window, a logoff or shutdown: restore,
+// then let the next handler (in the end the system's, which ends the
+// process) act as it would have.
+BOOL WINAPI onControlEvent(DWORD event) {
+  if (event == CTRL_C_EVENT && gActive && gRaw && typeCtrlC()) return TRUE;
   restoreTerminal();
   return FALSE;
 }
@@ -88,7 +106,7 @@ TerminalSession::TerminalSession(int inFd, int outFd) {
     gRawInMode = gSavedInMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                                     ENABLE_PROCESSED_INPUT);
     gRawInMode |= ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT;
-    gRaw = SetConsoleMode(gIn, gRawInMode);
+    gRaw = SetConsoleMode(gIn, gRawInMode) != 0;
     if (gRaw) SetConsoleCP(CP_UTF8);
     raw_ = gRaw;
   }
