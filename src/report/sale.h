@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/prefetch.h"
+
 namespace rxsplit {
 
 /// A transaction number in eight bytes. Its text is "T", then `leadingZeros`
@@ -97,7 +99,7 @@ class SalesList {
 
   /// Asks the memory for the sale at `i`, so that a read of it a little
   /// later finds it at hand.
-  void prefetch(std::size_t i) const { __builtin_prefetch(&(*this)[i]); }
+  void prefetch(std::size_t i) const { rxsplit::prefetch(&(*this)[i]); }
 
   /// Appends `s`, whose store must be a number that addStore gave.
   void push_back(const sale& s);
