@@ -584,17 +584,6 @@ std::optional<year_month_day> parsePeriodDate(std::string_view text) {
   return date;
 }
 
-std::string periodDateText(year_month_day date) {
-  std::string text = "0000-00-00";
-  auto put = [&text](std::size_t end, unsigned value) {
-    for (std::size_t i = end; value != 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
-  };
-  put(3, static_cast<unsigned>(static_cast<int>(date.year())) % 10000);
-  put(6, static_cast<unsigned>(date.month()) % 100);
-  put(9, static_cast<unsigned>(date.day()) % 100);
-  return text;
-}
-
 int dayOfYear(year_month_day date) {
   using namespace std::chrono;
   return (sys_days{date} - sys_days{date.year() / January / 1}).count() + 1;

@@ -19,11 +19,6 @@
 
 namespace rxsplit {
 
-Error ProcessFile(const std::string& fName, SalesList* sales) {
-  PassedOverRows ignored;
-  return ProcessFile(fName, sales, &ignored);
-}
-
 Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver) {
   sales->clear();
   *passedOver = PassedOverRows();
@@ -173,7 +168,7 @@ class SalesBuilder {
       return;
     }
     TransactionNumber base =
-        invoiceBaseNumber(storeDigits_[row.key.store], dayOfYear(row.date), row.key.din);
+        makeInvoiceNumbers(storeDigits_[row.key.store], dayOfYear(row.date), row.key.din);
     sales_->push_back(sale{row.key.store, row.key.day, row.key.din, row.qty, numbers_.issue(base)});
   }
 

@@ -20,11 +20,8 @@ namespace rxsplit {
 /// On any failure `sales` is left empty and the error says what went wrong
 /// (the open, a CSV error with its line and column, or a report without a
 /// header row naming the four columns).
-Error ProcessFile(const std::string& fName, SalesList* sales);
-
-/// ProcessFile, also collecting into `passedOver` (emptied first) the
-/// records after the header row that were passed over though they look like
-/// dispensings.
+/// The records after the header row that were passed over though they look
+/// like dispensings go to `passedOver` (emptied first).
 Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver);
 
 /// Reads the report `filename` into `sales`, which it first empties. Records

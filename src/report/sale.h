@@ -44,7 +44,6 @@ class TransactionNumber {
   /// kMaxTextSize bytes; returns the end.
   static constexpr std::size_t kMaxTextSize = 1 + 4 + 17 + 2;
   char* writeText(char* out) const;
-  std::string text() const;
 
   /// The eight bytes, for hashing; equal numbers have equal bits.
   std::uint64_t bits() const { return bits_; }
