@@ -11,7 +11,7 @@
 #include "perioddate/perioddate.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 #include "report/quantitysums.h"
 #include "report/saleindex.h"
 #include "report/storecellcache.h"

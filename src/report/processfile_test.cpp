@@ -12,7 +12,7 @@
 
 #include "files/filesource.h"
 #include "perioddate/perioddate.h"
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 #include "testing/processfile.h"
 #include "testing/texts.h"
 

@@ -1,4 +1,4 @@
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 
 #include <algorithm>
 #include <bit>

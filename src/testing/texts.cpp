@@ -2,7 +2,7 @@
 
 #include "output/saletexts.h"
 #include "perioddate/perioddate.h"
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 
 namespace rxsplit {
 
