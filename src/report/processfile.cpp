@@ -19,10 +19,10 @@
 
 namespace rxsplit {
 
-Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver) {
+Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver) {
   sales->clear();
   *passedOver = PassedOverRows();
-  std::string_view name = fName;
+  std::string_view name = fileName;
   if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
   }
@@ -30,21 +30,21 @@ Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* pa
   std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
   if (extension != ".csv") return Error::failure("Unknown error occurred during file processing");
 
-  Error err = processCSV(fName, sales, CsvReader::kDefaultBlockSize, passedOver);
+  Error err = processCSV(fileName, sales, CsvReader::kDefaultBlockSize, passedOver);
   if (err) sales->clear();
   return err;
 }
 
-Error processCSV(const std::string& filename, SalesList* sales, std::size_t blockSize,
+Error processCSV(const std::string& fileName, SalesList* sales, std::size_t blockSize,
                  PassedOverRows* passedOver) {
   sales->clear();
   FileSource source;
-  if (Error err = source.open(filename)) return err;
-  Error err = processReport(filename, &source, sales, blockSize, passedOver);
+  if (Error err = source.open(fileName)) return err;
+  Error err = processReport(fileName, &source, sales, blockSize, passedOver);
   // A report cut or grown while it was read would make books that look
   // complete; it may also be the cause of a CSV error.
   if (source.changedWhileRead()) {
-    return Error::failure(visibleName(filename) + ": the file changed while it was being read");
+    return Error::failure(visibleName(fileName) + ": the file changed while it was being read");
   }
   return err;
 }
@@ -189,12 +189,12 @@ class SalesBuilder {
 
 }  // namespace
 
-Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
+Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
                     std::size_t blockSize, PassedOverRows* passedOver) {
   sales->clear();
   PassedOverRows unused;
   if (passedOver == nullptr) passedOver = &unused;
-  const std::string label = visibleName(filename);
+  const std::string label = visibleName(fileName);
   CsvReader reader(label, source, blockSize);
   SalesBuilder builder(sales, passedOver);
   std::vector<std::string_view> cells;
@@ -210,7 +210,7 @@ Error processReport(const std::string& filename, ByteSource* source, SalesList* 
                           ": no header row naming the columns Customer, Period, Pill ID and "
                           "Dispensed");
   }
-  return checkQuantitySums(filename, *sales);
+  return checkQuantitySums(fileName, *sales);
 }
 
 }  // namespace rxsplit
