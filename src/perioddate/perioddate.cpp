@@ -4,16 +4,12 @@
 #include <ctime>
 
 #include "perioddate/localcalendar.h"
+#include "text/ascii.h"
 
 namespace rxsplit {
 namespace {
 
 using std::chrono::year_month_day;
-
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
-constexpr char lower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view word, std::string_view lowerCase) {
   if (word.size() != lowerCase.size()) return false;

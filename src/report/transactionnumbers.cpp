@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "digest/md5.h"
+#include "text/ascii.h"
 
 namespace rxsplit {
 
@@ -28,7 +29,7 @@ Error convertStringToDigits(std::string_view str, std::string* digits) {
 std::string lastFourDigits(std::string_view text) {
   std::string cleaned;
   for (char c : text) {
-    if (c >= '0' && c <= '9') cleaned += c;
+    if (isDigit(c)) cleaned += c;
   }
   if (cleaned.size() < 4) cleaned.insert(0, 4 - cleaned.size(), '0');
   return cleaned.substr(cleaned.size() - 4);
