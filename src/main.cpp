@@ -9,6 +9,7 @@
 
 #include "error.h"
 #include "choose/fileselection.h"
+#include "process/clock.h"
 #include "process/consolewindow.h"
 #include "process/signals.h"
 #include "process/standardstreams.h"

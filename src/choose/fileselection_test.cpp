@@ -15,7 +15,7 @@
 
 #include "prompt/frames.h"
 #include "prompt/listmodel.h"
-#include "terminal/scriptedconsole.h"
+#include "testing/scriptedconsole.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit {
@@ -24,7 +24,7 @@ namespace {
 // Runs each test in a fresh empty directory as the working directory.
 class RetrieveFilesTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   void TearDown() override {
     std::filesystem::permissions(scratch_.path(), std::filesystem::perms::owner_all);
   }

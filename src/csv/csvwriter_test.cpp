@@ -116,7 +116,7 @@ TEST(QuotedRecordTest, AQuoteOrHighByteAnywhereInAFieldIsSeen) {
 
 class CsvWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 

@@ -42,7 +42,7 @@ std::string reason(DWORD code) { return std::system_category().message(static_ca
 
 class WindowsFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 

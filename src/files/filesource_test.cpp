@@ -42,7 +42,7 @@ void readAll(FileSource& source, const std::function<void()>& between) {
 
 TEST(FileSource, AFileThatChangesWhileItIsReadIsSeen) {
   ScratchDir scratch;
-  ASSERT_TRUE(scratch.entered());
+  ASSERT_TRUE(scratch.enter());
   struct Case {
     const char* what;
     std::function<void()> change;

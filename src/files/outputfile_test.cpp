@@ -49,7 +49,7 @@ struct RecordingWrite {
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 

@@ -26,7 +26,7 @@ constexpr const char* kHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientna
 
 class MakeCSVTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 

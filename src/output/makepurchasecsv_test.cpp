@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/salesfromtexts.h"
+#include "testing/texts.h"
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
 #include "output/getstores.h"
@@ -51,7 +52,7 @@ constexpr const char* kPurchaseHeader = "\"Invoice\",\"DIN\",\"Pack Size\",\"Qty
 /// The writing steps of a run, in the driver's order.
 class WriteRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
 
   static Error writeAll(const SalesList& sales) {
     if (Error err = MakeCSV(sales)) return err;
@@ -232,7 +233,7 @@ TEST_F(WriteRunTest, FailedPurchaseFilesAreCountedAndTheOthersWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ScratchDir scratch;
-    ASSERT_TRUE(scratch.entered());
+    ASSERT_TRUE(scratch.enter());
     std::map<std::string, std::string> expected = {
         {"CentralSales.csv",
          std::string(kCentralHeader) +

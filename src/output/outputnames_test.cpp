@@ -17,7 +17,7 @@ namespace {
 class OutputNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(scratch_.entered());
+    ASSERT_TRUE(scratch_.enter());
     std::ofstream("March.csv") << "Customer,Period,Pill ID,Dispensed\n";
   }
   ScratchDir scratch_;

@@ -42,16 +42,6 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
 
 }  // namespace
 
-std::string dinText(std::int64_t din) {
-  char text[std::numeric_limits<std::int64_t>::digits10 + 2];
-  return std::string(text, writeDin(din, text, sizeof text));
-}
-
-std::string quantityText(double quantity) {
-  char text[std::numeric_limits<double>::max_exponent10 + 8];
-  return std::string(text, writeQuantity(quantity, text, sizeof text));
-}
-
 void SaleTexts::set(const sale& s) {
   dinSize_ = writeDin(s.din, din_, sizeof din_);
   // Sales stand in the order of the report, mostly by day: the date text is

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testing/salesfromtexts.h"
+#include "testing/texts.h"
 
 namespace rxsplit {
 namespace {

@@ -4,16 +4,12 @@
 #include <ctime>
 
 #include "perioddate/localcalendar.h"
+#include "text/ascii.h"
 
 namespace rxsplit {
 namespace {
 
 using std::chrono::year_month_day;
-
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
-constexpr char lower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view word, std::string_view lowerCase) {
   if (word.size() != lowerCase.size()) return false;
@@ -582,17 +578,6 @@ std::optional<year_month_day> parsePeriodDate(std::string_view text) {
                       std::chrono::day{static_cast<unsigned>(fields.day)}};
   if (!date.ok()) return std::nullopt;
   return date;
-}
-
-std::string periodDateText(year_month_day date) {
-  std::string text = "0000-00-00";
-  auto put = [&text](std::size_t end, unsigned value) {
-    for (std::size_t i = end; value != 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
-  };
-  put(3, static_cast<unsigned>(static_cast<int>(date.year())) % 10000);
-  put(6, static_cast<unsigned>(date.month()) % 100);
-  put(9, static_cast<unsigned>(date.day()) % 100);
-  return text;
 }
 
 int dayOfYear(year_month_day date) {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace rxsplit {
@@ -15,9 +14,6 @@ namespace rxsplit {
 /// 16 or 19 digits) give the date of that instant in the local time zone, as
 /// the C library sees it (so TZ is honoured once tzset has read it).
 std::optional<std::chrono::year_month_day> parsePeriodDate(std::string_view text);
-
-/// "yyyy-mm-dd", always ten characters (year 0 gives "0000-...").
-std::string periodDateText(std::chrono::year_month_day date);
 
 /// 1 for 1 January up to 366 for 31 December of a leap year.
 int dayOfYear(std::chrono::year_month_day date);

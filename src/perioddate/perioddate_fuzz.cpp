@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "perioddate/perioddate.h"
+#include "testing/texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "testing/texts.h"
+
 namespace rxsplit {
 namespace {
 

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace rxsplit {
-
-/// The local date and time now, "yyyy/mm/dd hh:mm:ss" (hours 00 to 23);
-/// "0000/00/00 00:00:00" when the system cannot tell the local time.
-std::string localTimestamp();
 
 /// Writes `text` to standard error whole, in one write where the system
 /// takes it at once. A standard error that cannot be written is let be:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/scriptedconsole.h"
+#include "testing/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {

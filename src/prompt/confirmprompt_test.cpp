@@ -5,7 +5,7 @@
 #include <string>
 
 #include "prompt/frames.h"
-#include "terminal/scriptedconsole.h"
+#include "testing/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "prompt/frames.h"
-#include "terminal/scriptedconsole.h"
+#include "testing/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {

@@ -6,17 +6,15 @@
 #include <limits>
 #include <string>
 
+#include "text/ascii.h"
+
 namespace rxsplit {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 /// `text` without the commas of its integer part, when they separate
 /// thousands: a first group of one to three digits, then groups of exactly

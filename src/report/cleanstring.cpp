@@ -1,14 +1,8 @@
 #include "report/cleanstring.h"
 
+#include "text/ascii.h"
+
 namespace rxsplit {
-
-namespace {
-
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-char lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
-}  // namespace
 
 std::string cleanString(std::string_view str) {
   std::string out;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/prefetch.h"
+
 namespace rxsplit {
 
 /// A hash table of small entries kept in one array (open addressing, linear
@@ -52,7 +54,7 @@ class FlatHashTable {
   /// Asks the memory for the slot where a lookup of `hash` begins, so that a
   /// lookup made a little later finds it at hand.
   void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[start(hash)]);
+    if (!slots_.empty()) rxsplit::prefetch(&slots_[start(hash)]);
   }
 
  private:

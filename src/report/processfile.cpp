@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -13,22 +11,18 @@
 #include "perioddate/perioddate.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
-#include "report/flathashtable.h"
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 #include "report/quantitysums.h"
+#include "report/saleindex.h"
+#include "report/storecellcache.h"
 #include "text/visibletext.h"
 
 namespace rxsplit {
 
-Error ProcessFile(const std::string& fName, SalesList* sales) {
-  PassedOverRows ignored;
-  return ProcessFile(fName, sales, &ignored);
-}
-
-Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver) {
+Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver) {
   sales->clear();
   *passedOver = PassedOverRows();
-  std::string_view name = fName;
+  std::string_view name = fileName;
   if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
   }
@@ -36,116 +30,68 @@ Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* pa
   std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
   if (extension != ".csv") return Error::failure("Unknown error occurred during file processing");
 
-  Error err = processCSV(fName, sales, CsvReader::kDefaultBlockSize, passedOver);
+  Error err = processCSV(fileName, sales, CsvReader::kDefaultBlockSize, passedOver);
   if (err) sales->clear();
   return err;
 }
 
-Error processCSV(const std::string& filename, SalesList* sales, std::size_t blockSize,
+Error processCSV(const std::string& fileName, SalesList* sales, std::size_t blockSize,
                  PassedOverRows* passedOver) {
   sales->clear();
   FileSource source;
-  if (Error err = source.open(filename)) return err;
-  Error err = processReport(filename, &source, sales, blockSize, passedOver);
+  if (Error err = source.open(fileName)) return err;
+  Error err = processReport(fileName, &source, sales, blockSize, passedOver);
   // A report cut or grown while it was read would make books that look
   // complete; it may also be the cause of a CSV error.
   if (source.changedWhileRead()) {
-    return Error::failure(visibleName(filename) + ": the file changed while it was being read");
+    return Error::failure(visibleName(fileName) + ": the file changed while it was being read");
   }
   return err;
 }
 
 namespace {
 
-// Equal calendar days have equal yyyy-mm-dd texts and equal day counts, and
-// equal store numbers equal cleaned names.
-struct SaleKey {
-  StoreId store;
-  SaleDay day;
-  std::int64_t din;
-  bool operator==(const SaleKey&) const = default;
-};
-
-std::uint64_t hashOf(const SaleKey& key) {
-  std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15ULL;
-  return h ^ (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
-                 0xC2B2AE3D27D4EB4FULL;
-}
-
-/// Which sale of the list holds a key: the sales themselves hold the keys,
-/// so an entry is only the sale's position (plus one; 0 marks an empty slot),
-/// four bytes. That bounds a report to 2^32 - 1 sales, 128 GiB of them.
-class SaleIndex {
- public:
-  explicit SaleIndex(const SalesList* sales) : table_(Traits{sales}), sales_(sales) {}
-
-  /// The position of the sale with `key`; when there is none, `position` is
-  /// recorded for it. Returns the position and whether it was recorded.
-  std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::size_t position) {
-    auto [entry, added] = table_.findOrAdd(
-        hashOf(key), [&](std::uint32_t e) { return keyOf((*sales_)[e - 1]) == key; },
-        static_cast<std::uint32_t>(position + 1));
-    return {*entry - std::size_t{1}, added};
-  }
-
-  /// Asks the memory for the slot where a lookup of `key` begins.
-  void prefetch(const SaleKey& key) const { table_.prefetch(hashOf(key)); }
-
- private:
-  static SaleKey keyOf(const sale& s) { return SaleKey{s.store, s.saleDate, s.din}; }
-
-  struct Traits {
-    const SalesList* sales;
-    static bool isEmpty(std::uint32_t entry) { return entry == 0; }
-    std::uint64_t hash(std::uint32_t entry) const { return hashOf(keyOf((*sales)[entry - 1])); }
-  };
-
-  FlatHashTable<std::uint32_t, Traits> table_;
-  const SalesList* sales_;
-};
-
 /// The reader state of one report.
 class SalesBuilder {
  public:
   SalesBuilder(SalesList* sales, PassedOverRows* passedOver)
-      : sales_(sales), passedOver_(passedOver), saleIndex_(sales) {}
+      : sales_(sales), passedOver_(passedOver), saleIndex_(sales, this) {}
 
   /// Takes `cells` as a data record if the header is known and its four cells
   /// convert; otherwise scans it as a header. Fails only when a transaction
-  /// number cannot be made.
-  ///
-  /// A data record is merged one record late: the slot of its key in the
-  /// sale index is asked for at once, and a lookup in a table far larger
-  /// than the cache then finds it at hand. finish() merges the last one.
-  /// `line` is the report line where the record starts.
+  /// number cannot be made. `line` is the report line where the record
+  /// starts.
   Error take(const std::vector<std::string_view>& cells, std::int64_t line) {
-    if (foundSalesData_) {
-      bool isData = false;
-      Row row;
-      if (Error err = convertData(cells, &row, &isData)) return err;
-      if (isData) {
-        saleIndex_.prefetch(row.key);
-        if (pending_) mergeOrAdd(*pending_);
-        pending_ = row;
-        return {};
-      }
-      ReportColumns before{customerColumn_, periodColumn_, dinColumn_, qtyColumn_};
-      if (!scanHeader(cells)) passedOver_->consider(line, cells, before);
+    if (!foundSalesData_) {
+      scanHeader(cells);
       return {};
     }
-    scanHeader(cells);
+    bool isData = false;
+    Row row;
+    if (Error err = convertData(cells, &row, &isData)) return err;
+    if (isData) {
+      saleIndex_.add(row);
+      return {};
+    }
+    ReportColumns before{customerColumn_, periodColumn_, dinColumn_, qtyColumn_};
+    if (!scanHeader(cells)) passedOver_->consider(line, cells, before);
     return {};
   }
 
-  /// Merges the data record still waiting, if any.
-  void finish() {
-    if (pending_) mergeOrAdd(*pending_);
-    pending_.reset();
-  }
+  /// Done with the report: every data record taken is in the sales list.
+  void finish() { saleIndex_.finish(); }
 
   bool foundSalesData() const { return foundSalesData_; }
 
  private:
+  /// What a data record holds, converted.
+  struct Row {
+    SaleKey key;
+    double qty;
+    std::chrono::year_month_day date;
+  };
+  friend class PrefetchingSaleIndex<Row, SalesBuilder>;
+
   /// Whether the record names all four columns.
   bool scanHeader(const std::vector<std::string_view>& cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
@@ -170,13 +116,6 @@ class SalesBuilder {
     return complete;
   }
 
-  /// What a data record holds, converted.
-  struct Row {
-    SaleKey key;
-    double qty;
-    std::chrono::year_month_day date;
-  };
-
   Error convertData(const std::vector<std::string_view>& cells, Row* row, bool* isData) {
     *isData = false;
     std::size_t width = cells.size();
@@ -199,25 +138,11 @@ class SalesBuilder {
     return {};
   }
 
-  /// Merges rows by store, DIN and day; gives each new sale the next free
-  /// transaction number.
-  void mergeOrAdd(const Row& row) {
-    auto [position, isNew] = saleIndex_.findOrAdd(row.key, sales_->size());
-    if (!isNew) {
-      (*sales_)[position].quantity += row.qty;
-      return;
-    }
-    TransactionNumber base =
-        invoiceBaseNumber(storeDigits_[row.key.store], dayOfYear(row.date), row.key.din);
-    sales_->push_back(sale{row.key.store, row.key.day, row.key.din, row.qty, numbers_.issue(base)});
-  }
-
   /// The store of a customer cell: its cleaned name's number in the sales
-  /// list. The cell's text is remembered, so a report's few distinct customer
-  /// cells are cleaned and digested once each.
+  /// list.
   Error storeOf(std::string_view cell, StoreId* store) {
-    if (auto known = storeByCell_.find(cell); known != storeByCell_.end()) {
-      *store = known->second;
+    if (const StoreId* known = storeByCell_.find(cell)) {
+      *store = *known;
       return {};
     }
     std::string name = cleanString(cell);
@@ -229,35 +154,23 @@ class SalesBuilder {
       StoreId id = sales_->addStore(name);
       found = storeByName_.emplace(std::move(name), id).first;
     }
-    // Customer cells that differ only in dropped characters are many only in
-    // a contrived report; forgetting them keeps the memory bounded.
-    if (storeByCell_.size() >= kMaxRememberedCells) storeByCell_.clear();
-    storeByCell_.emplace(cell, found->second);
+    storeByCell_.remember(cell, found->second);
     *store = found->second;
     return {};
   }
 
-  // Looked up once per data record: a hash of eight bytes per step, cheaper
-  // than std::hash's for the short texts customer cells are.
-  struct CellHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-      std::uint64_t h = text.size();
-      while (text.size() >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data(), 8);
-        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 32;
-        text.remove_prefix(8);
-      }
-      std::uint64_t last = 0;
-      for (char c : text) last = last << 8 | static_cast<unsigned char>(c);
-      h = (h ^ last) * 0x9E3779B97F4A7C15ULL;
-      return static_cast<std::size_t>(h ^ (h >> 32));
+  /// Merges rows by store, DIN and day: `position` is the sale of the row's
+  /// key, or, when `isNew`, where the new sale goes, with the next free
+  /// transaction number.
+  void mergeOrAdd(const Row& row, std::size_t position, bool isNew) {
+    if (!isNew) {
+      (*sales_)[position].quantity += row.qty;
+      return;
     }
-  };
-
-  static constexpr std::size_t kMaxRememberedCells = 4096;
+    TransactionNumber base =
+        makeInvoiceNumbers(storeDigits_[row.key.store], dayOfYear(row.date), row.key.din);
+    sales_->push_back(sale{row.key.store, row.key.day, row.key.din, row.qty, numbers_.issue(base)});
+  }
 
   SalesList* sales_;
   PassedOverRows* passedOver_;
@@ -269,40 +182,35 @@ class SalesBuilder {
 
   std::vector<std::string> storeDigits_;  // convertStringToDigits of each store's name
   std::unordered_map<std::string, StoreId> storeByName_;
-  std::unordered_map<std::string, StoreId, CellHash, std::equal_to<>> storeByCell_;
-  SaleIndex saleIndex_;
-  std::optional<Row> pending_;
+  StoreCellCache storeByCell_;
+  PrefetchingSaleIndex<Row, SalesBuilder> saleIndex_;
   IssuedNumbers numbers_;
 };
 
 }  // namespace
 
-Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
+Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
                     std::size_t blockSize, PassedOverRows* passedOver) {
   sales->clear();
   PassedOverRows unused;
   if (passedOver == nullptr) passedOver = &unused;
-  const std::string label = visibleName(filename);
+  const std::string label = visibleName(fileName);
   CsvReader reader(label, source, blockSize);
   SalesBuilder builder(sales, passedOver);
   std::vector<std::string_view> cells;
-  for (;;) {
-    bool gotRecord = false;
-    Error err = reader.next(&cells, &gotRecord);
+  Error err;
+  for (bool gotRecord = true; gotRecord && !err;) {
+    err = reader.next(&cells, &gotRecord);
     if (!err && gotRecord) err = builder.take(cells, reader.recordLine());
-    if (err) {
-      builder.finish();
-      return err;
-    }
-    if (!gotRecord) break;
   }
   builder.finish();
+  if (err) return err;
   if (!builder.foundSalesData()) {
     return Error::failure(label +
                           ": no header row naming the columns Customer, Period, Pill ID and "
                           "Dispensed");
   }
-  return checkQuantitySums(filename, *sales);
+  return checkQuantitySums(fileName, *sales);
 }
 
 }  // namespace rxsplit

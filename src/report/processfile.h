@@ -14,20 +14,17 @@
 
 namespace rxsplit {
 
-/// Reads the dispensing report `fName` (a name in the working directory)
+/// Reads the dispensing report `fileName` (a name in the working directory)
 /// into `sales`. Only names ending exactly in ".csv" are read; any other
 /// gives "Unknown error occurred during file processing".
 /// On any failure `sales` is left empty and the error says what went wrong
 /// (the open, a CSV error with its line and column, or a report without a
 /// header row naming the four columns).
-Error ProcessFile(const std::string& fName, SalesList* sales);
+/// The records after the header row that were passed over though they look
+/// like dispensings go to `passedOver` (emptied first).
+Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver);
 
-/// ProcessFile, also collecting into `passedOver` (emptied first) the
-/// records after the header row that were passed over though they look like
-/// dispensings.
-Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* passedOver);
-
-/// Reads the report `filename` into `sales`, which it first empties. Records
+/// Reads the report `fileName` into `sales`, which it first empties. Records
 /// before the first header row (one naming the customer, period, pill ID and
 /// dispensed columns) are skipped; later records whose four cells convert
 /// are data records, merged by (store, DIN, day) in report order, each new
@@ -43,12 +40,12 @@ Error ProcessFile(const std::string& fName, SalesList* sales, PassedOverRows* pa
 /// visibleName shows them.
 /// Records passed over after the header row that look like dispensings go
 /// to `passedOver` when it is given.
-Error processCSV(const std::string& filename, SalesList* sales,
+Error processCSV(const std::string& fileName, SalesList* sales,
                  std::size_t blockSize = CsvReader::kDefaultBlockSize,
                  PassedOverRows* passedOver = nullptr);
 
-/// processCSV over any byte source; `filename` labels errors.
-Error processReport(const std::string& filename, ByteSource* source, SalesList* sales,
+/// processCSV over any byte source; `fileName` labels errors.
+Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
                     std::size_t blockSize = CsvReader::kDefaultBlockSize,
                     PassedOverRows* passedOver = nullptr);
 

@@ -15,6 +15,7 @@
 
 #include "report/processfile.h"
 #include "csv/csvreader.h"
+#include "testing/texts.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::tuple<std::string, std::string, std::int64_t>> keys;
     std::set<std::string> rxNums;
     for (const rxsplit::sale& s : sales) {
-      std::string rxNum = s.rxNum.text();
+      std::string rxNum = rxsplit::rxNumText(s.rxNum);
       if (!keys.emplace(sales.storeName(s), rxsplit::dayText(s.saleDate), s.din).second) std::abort();
       if (!rxNums.insert(rxNum).second || rxNum.size() < 2 || rxNum[0] != 'T') std::abort();
     }

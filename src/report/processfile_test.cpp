@@ -12,7 +12,9 @@
 
 #include "files/filesource.h"
 #include "perioddate/perioddate.h"
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
+#include "testing/processfile.h"
+#include "testing/texts.h"
 
 namespace rxsplit {
 namespace {
@@ -32,7 +34,7 @@ std::vector<std::string> describe(const SalesList& sales) {
   std::vector<std::string> lines;
   for (const sale& s : sales) {
     lines.push_back(
-        describe(sales.storeName(s), dayText(s.saleDate), s.din, s.quantity, s.rxNum.text()));
+        describe(sales.storeName(s), dayText(s.saleDate), s.din, s.quantity, rxNumText(s.rxNum)));
   }
   return lines;
 }
@@ -247,7 +249,7 @@ std::vector<std::string> salesByWalking(const std::vector<std::vector<std::strin
     }
     if (found) continue;
     std::string txNum;
-    EXPECT_FALSE(makeInvoiceNumbers(din, *date, store, &txNum));
+    EXPECT_FALSE(storeInvoiceBaseText(din, *date, store, &txNum));
     for (bool needsReview = true; needsReview;) {
       bool foundTxNum = false;
       for (const TextSale& s : sales) foundTxNum = foundTxNum || s.rxNum == "T" + txNum;

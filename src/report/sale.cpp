@@ -43,11 +43,6 @@ char* TransactionNumber::writeText(char* out) const {
   return out;
 }
 
-std::string TransactionNumber::text() const {
-  char text[kMaxTextSize];
-  return std::string(text, writeText(text));
-}
-
 char* writeDayText(SaleDay day, char* out) {
   std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
   auto put = [&out](unsigned value, int width) {

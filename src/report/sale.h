@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/prefetch.h"
+
 namespace rxsplit {
 
 /// A transaction number in eight bytes. Its text is "T", then `leadingZeros`
@@ -42,7 +44,6 @@ class TransactionNumber {
   /// kMaxTextSize bytes; returns the end.
   static constexpr std::size_t kMaxTextSize = 1 + 4 + 17 + 2;
   char* writeText(char* out) const;
-  std::string text() const;
 
   /// The eight bytes, for hashing; equal numbers have equal bits.
   std::uint64_t bits() const { return bits_; }
@@ -97,7 +98,7 @@ class SalesList {
 
   /// Asks the memory for the sale at `i`, so that a read of it a little
   /// later finds it at hand.
-  void prefetch(std::size_t i) const { __builtin_prefetch(&(*this)[i]); }
+  void prefetch(std::size_t i) const { rxsplit::prefetch(&(*this)[i]); }
 
   /// Appends `s`, whose store must be a number that addStore gave.
   void push_back(const sale& s);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "perioddate/perioddate.h"
+#include "testing/texts.h"
 
 namespace rxsplit {
 namespace {
@@ -34,13 +35,13 @@ TEST(TransactionNumber, DigitsReadAndWrittenBack) {
     SCOPED_TRACE(c.digits);
     std::optional<TransactionNumber> number = TransactionNumber::fromDigits(c.digits);
     ASSERT_TRUE(number);
-    EXPECT_EQ("T" + c.digits, number->text());
+    EXPECT_EQ("T" + c.digits, rxNumText(*number));
     EXPECT_EQ(c.whole, number->isWhole());
     EXPECT_EQ(c.minus, number->hasMinus());
   }
   EXPECT_EQ(TransactionNumber::whole(755567), TransactionNumber::fromDigits("755567"));
   EXPECT_NE(TransactionNumber::whole(755567), TransactionNumber::fromDigits("0755567"));
-  EXPECT_EQ("T755567", TransactionNumber::whole(755567).text());
+  EXPECT_EQ("T755567", rxNumText(TransactionNumber::whole(755567)));
 }
 
 TEST(TransactionNumber, TextsThatAreNoTransactionNumber) {

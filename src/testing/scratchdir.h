@@ -1,49 +1,44 @@
 #pragma once
 
 #include <filesystem>
-#include <random>
+#include <map>
+#include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
 namespace rxsplit {
 
-/// For tests of code that writes into the working directory: makes a fresh
-/// empty directory under the system's temporary directory and changes into
-/// it; the destructor changes back and removes the directory with all it
-/// holds. Not for concurrent use within one process.
+/// A fresh, empty directory under the system's temporary directory, removed
+/// with everything in it when the object dies. Throws std::runtime_error
+/// when it cannot be made.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::error_code ec;
-    previous_ = std::filesystem::current_path(ec);
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec) return;
-    // A name nobody else has: create_directory is false for one that exists.
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      std::filesystem::path candidate = temp / ("rxsplit-" + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
-      if (ec) return;
-    }
-    if (path_.empty()) return;
-    std::filesystem::current_path(path_, ec);
-    entered_ = !ec;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (entered_) std::filesystem::current_path(previous_, ec);
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
+  ScratchDir();
+  ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  /// Whether the directory was made and is now the working directory.
-  bool entered() const { return entered_; }
-  const std::filesystem::path& path() const { return path_; }
+  const std::string& path() const { return path_; }
+
+  /// Makes the directory the working directory until this object dies, for
+  /// tests of code that writes into the working directory; false when it
+  /// cannot. Not for concurrent use within one process.
+  [[nodiscard]] bool enter();
+
+  void write(const std::string& name, const std::string& content) const;
+  void makeDirectory(const std::string& name) const;
+  /// The content of the regular file `name`; nothing when it is missing or no regular file.
+  std::optional<std::string> read(const std::string& name) const;
+  /// Every entry name, in the order the directory listing delivers them.
+  std::vector<std::string> listing() const;
+  /// The names the program offers: listing order, ".csv" last extension, not beginning with ".".
+  std::vector<std::string> candidates() const;
+  /// Every regular file with its content, and every directory as "<directory>".
+  std::map<std::string, std::string> snapshot() const;
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
+  std::string path_;
+  std::filesystem::path previous_;  // the working directory before enter()
   bool entered_ = false;
 };
 

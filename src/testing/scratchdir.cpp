@@ -1,29 +1,39 @@
-#include "scratch_dir.h"
+#include "testing/scratchdir.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
-namespace rxsplit::e2e {
+namespace rxsplit {
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rxsplit-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  // A name nobody else has: create_directory is false for one that exists.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    std::filesystem::path candidate = temp / ("rxsplit-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
   }
-  path_ = pattern;
+  if (path_.empty()) throw std::runtime_error("no fresh directory in " + temp.string());
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
+  if (entered_) std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+bool ScratchDir::enter() {
+  std::error_code ec;
+  std::filesystem::path previous = std::filesystem::current_path(ec);
+  if (ec) return false;
+  std::filesystem::current_path(path_, ec);
+  if (ec) return false;
+  if (!entered_) previous_ = previous;
+  entered_ = true;
+  return true;
 }
 
 void ScratchDir::write(const std::string& name, const std::string& content) const {
@@ -33,15 +43,16 @@ void ScratchDir::write(const std::string& name, const std::string& content) cons
 }
 
 void ScratchDir::makeDirectory(const std::string& name) const {
-  if (mkdir((path_ + "/" + name).c_str(), 0777) != 0) {
-    throw std::runtime_error("mkdir " + name + ": " + std::strerror(errno));
+  std::error_code ec;
+  if (!std::filesystem::create_directory(path_ + "/" + name, ec)) {
+    throw std::runtime_error("mkdir " + name + ": " + (ec ? ec.message() : "exists"));
   }
 }
 
 std::optional<std::string> ScratchDir::read(const std::string& name) const {
   std::string full = path_ + "/" + name;
-  struct stat info {};
-  if (stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
   // Whole blocks: a byte at a time takes seconds for the large reports of
   // some tests in a build without optimisation.
   std::ifstream in(full, std::ios::binary);
@@ -52,13 +63,9 @@ std::optional<std::string> ScratchDir::read(const std::string& name) const {
 
 std::vector<std::string> ScratchDir::listing() const {
   std::vector<std::string> names;
-  DIR* dir = opendir(path_.c_str());
-  if (dir == nullptr) throw std::runtime_error("opendir: " + std::string(std::strerror(errno)));
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
   }
-  closedir(dir);
   return names;
 }
 
@@ -81,4 +88,4 @@ std::map<std::string, std::string> ScratchDir::snapshot() const {
   return entries;
 }
 
-}  // namespace rxsplit::e2e
+}  // namespace rxsplit

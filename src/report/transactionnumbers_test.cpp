@@ -1,4 +1,4 @@
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "perioddate/perioddate.h"
+#include "testing/texts.h"
 
 namespace rxsplit {
 namespace {
@@ -49,7 +52,7 @@ TEST(ConvertStringToDigits, FewDigitsArePaddedWithZeros) {
   }
 }
 
-TEST(InvoiceBase, StoreDigitsDayAndLastTwoOfTheDin) {
+TEST(MakeInvoiceNumbers, StoreDigitsDayAndLastTwoOfTheDin) {
   struct Case {
     std::string storeNum;
     int dayNum;
@@ -70,8 +73,8 @@ TEST(InvoiceBase, StoreDigitsDayAndLastTwoOfTheDin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.txNum);
-    EXPECT_EQ(c.txNum, invoiceBase(c.storeNum, c.dayNum, c.din));
-    EXPECT_EQ("T" + c.txNum, invoiceBaseNumber(c.storeNum, c.dayNum, c.din).text());
+    EXPECT_EQ(c.txNum, invoiceBaseText(c.storeNum, c.dayNum, c.din));
+    EXPECT_EQ("T" + c.txNum, rxNumText(makeInvoiceNumbers(c.storeNum, c.dayNum, c.din)));
   }
 }
 
@@ -90,8 +93,11 @@ TEST(MakeInvoiceNumbers, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.txNum);
+    std::string storeNum;
+    ASSERT_FALSE(convertStringToDigits(c.store, &storeNum));
+    EXPECT_EQ("T" + c.txNum, rxNumText(makeInvoiceNumbers(storeNum, dayOfYear(c.date), c.din)));
     std::string txNum;
-    ASSERT_FALSE(makeInvoiceNumbers(c.din, c.date, c.store, &txNum));
+    ASSERT_FALSE(storeInvoiceBaseText(c.din, c.date, c.store, &txNum));
     EXPECT_EQ(c.txNum, txNum);
   }
 }
@@ -100,7 +106,7 @@ TEST(MakeInvoiceNumbers, WorkedExamples) {
 std::string issue(IssuedNumbers* numbers, const std::string& base) {
   std::optional<TransactionNumber> number = TransactionNumber::fromDigits(base);
   if (!number) return "not a base number: " + base;
-  return numbers->issue(*number).text().substr(1);
+  return rxNumText(numbers->issue(*number)).substr(1);
 }
 
 TEST(IssuedNumbers, CollisionChains) {

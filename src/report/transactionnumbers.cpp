@@ -1,4 +1,4 @@
-#include "report/makeinvoicenumbers.h"
+#include "report/transactionnumbers.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "digest/md5.h"
-#include "perioddate/perioddate.h"
+#include "text/ascii.h"
 
 namespace rxsplit {
 
@@ -29,32 +29,15 @@ Error convertStringToDigits(std::string_view str, std::string* digits) {
 std::string lastFourDigits(std::string_view text) {
   std::string cleaned;
   for (char c : text) {
-    if (c >= '0' && c <= '9') cleaned += c;
+    if (isDigit(c)) cleaned += c;
   }
   if (cleaned.size() < 4) cleaned.insert(0, 4 - cleaned.size(), '0');
   return cleaned.substr(cleaned.size() - 4);
 }
 
-std::string invoiceBase(std::string_view storeNum, int dayNum, std::int64_t din) {
-  std::string dinText = std::to_string(din);
-  if (dinText.size() < 2) dinText.insert(0, 1, '0');
-  std::string out(storeNum);
-  out += std::to_string(dayNum);
-  out += dinText.substr(dinText.size() - 2);
-  return out;
-}
-
-Error makeInvoiceNumbers(std::int64_t idin, std::chrono::year_month_day dispDate,
-                         std::string_view storeName, std::string* txNum) {
-  std::string storeNum;
-  if (Error err = convertStringToDigits(storeName, &storeNum)) return err;
-  *txNum = invoiceBase(storeNum, dayOfYear(dispDate), idin);
-  return {};
-}
-
-TransactionNumber invoiceBaseNumber(std::string_view storeNum, int dayNum, std::int64_t din) {
-  // invoiceBase's text without making it: four digits, a day of at most
-  // three and two characters of a DIN are always a form fromDigits takes.
+TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din) {
+  // Four digits, a day of at most three and two characters of a DIN are
+  // always a form fromDigits takes.
   char text[4 + 3 + 2];
   std::size_t size = storeNum.copy(text, 4);
   size = static_cast<std::size_t>(std::to_chars(text + size, text + sizeof text - 2, dayNum).ptr - text);

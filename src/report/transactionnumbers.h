@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,22 +23,14 @@ Error convertStringToDigits(std::string_view str, std::string* digits);
 /// `text`, padded on the left with "0" when it holds fewer.
 std::string lastFourDigits(std::string_view text);
 
-/// The base transaction number of a sale, without its "T": `storeNum`, then
-/// `dayNum` in decimal, then the last two characters of the decimal text of
-/// `din`. A DIN from 0 to 9 gives its digit padded to two ("7" gives "07");
-/// one from -9 to -1 gives "-" and its digit, so that base is not a whole
-/// number.
-std::string invoiceBase(std::string_view storeNum, int dayNum, std::int64_t din);
-
-/// The base transaction number of a sale of `storeName` on `dispDate` of
-/// `idin`: invoiceBase with the store's digits and the date's day of the
-/// year. Fails as convertStringToDigits does.
-Error makeInvoiceNumbers(std::int64_t idin, std::chrono::year_month_day dispDate,
-                         std::string_view storeName, std::string* txNum);
-
-/// The base number as a TransactionNumber: invoiceBase's text in compact
-/// form.
-TransactionNumber invoiceBaseNumber(std::string_view storeNum, int dayNum, std::int64_t din);
+/// The base transaction number of a sale: `storeNum`, then `dayNum` in
+/// decimal, then the last two characters of the decimal text of `din`. A DIN
+/// from 0 to 9 gives its digit padded to two ("7" gives "07"); one from -9
+/// to -1 gives "-" and its digit, so that base is not a whole number.
+/// `storeNum` is convertStringToDigits of the store's name, which the reader
+/// works out once per store, and `dayNum` the day of the year of the sale's
+/// date (dayOfYear).
+TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din);
 
 /// The transaction numbers given out so far, and the rule that makes a new
 /// one unique: a base number that is free is taken as it is (leading zero

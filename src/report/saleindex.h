@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "report/flathashtable.h"
+#include "report/sale.h"
+
+namespace rxsplit {
+
+/// What makes dispensings one sale: the same store, day and DIN. Equal
+/// calendar days have equal day counts, and equal store numbers equal cleaned
+/// names.
+struct SaleKey {
+  StoreId store;
+  SaleDay day;
+  std::int64_t din;
+
+  static SaleKey of(const sale& s) { return SaleKey{s.store, s.saleDate, s.din}; }
+  bool operator==(const SaleKey&) const = default;
+};
+
+/// Which sale of a sales list holds a key. The sales themselves hold the
+/// keys, so an entry is only the sale's position (plus one; 0 marks an empty
+/// slot), four bytes. That bounds a list to 2^32 - 1 sales, 128 GiB of them.
+class SaleIndex {
+ public:
+  /// An index of `sales`, which must be empty now and grow only by the
+  /// positions recorded here.
+  explicit SaleIndex(const SalesList* sales) : table_(Traits{sales}), sales_(sales) {}
+
+  /// The position of the sale with `key`; when there is none, `position` is
+  /// recorded for it, where the caller then puts a sale with that key.
+  /// Returns the position and whether it was recorded.
+  std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::size_t position) {
+    auto [entry, added] = table_.findOrAdd(
+        hashOf(key), [&](std::uint32_t e) { return SaleKey::of((*sales_)[e - 1]) == key; },
+        static_cast<std::uint32_t>(position + 1));
+    return {*entry - std::size_t{1}, added};
+  }
+
+  /// Asks the memory for the slot where a lookup of `key` begins, so that a
+  /// lookup made a little later finds it at hand.
+  void prefetch(const SaleKey& key) const { table_.prefetch(hashOf(key)); }
+
+ private:
+  static std::uint64_t hashOf(const SaleKey& key) {
+    std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
+                   0xC2B2AE3D27D4EB4FULL;
+  }
+
+  struct Traits {
+    const SalesList* sales;
+    static bool isEmpty(std::uint32_t entry) { return entry == 0; }
+    std::uint64_t hash(std::uint32_t entry) const { return hashOf(SaleKey::of((*sales)[entry - 1])); }
+  };
+
+  FlatHashTable<std::uint32_t, Traits> table_;
+  const SalesList* sales_;
+};
+
+/// A SaleIndex whose lookups trail the rows by one: add(row) asks the
+/// memory for the slot of the row's key and looks up the row added before it,
+/// so that the slot is at hand by then. Once the index is far larger than the
+/// cache, a lookup made at once waits for the memory on most rows: the read
+/// step takes a quarter longer.
+/// Each row, in the order added, goes to `handler->mergeOrAdd(row, position,
+/// isNew)` with SaleIndex::findOrAdd's answer for `row.key`, the list's size
+/// offered as the position. The handler must put a sale with that key there
+/// when it is new. finish() hands over the last row: call it before the
+/// sales list is read.
+template <typename Row, typename Handler>
+class PrefetchingSaleIndex {
+ public:
+  PrefetchingSaleIndex(const SalesList* sales, Handler* handler)
+      : index_(sales), sales_(sales), handler_(handler) {}
+
+  void add(const Row& row) {
+    index_.prefetch(row.key);
+    if (pending_) lookUp(*pending_);
+    pending_ = row;
+  }
+
+  void finish() {
+    if (pending_) lookUp(*pending_);
+    pending_.reset();
+  }
+
+ private:
+  void lookUp(const Row& row) {
+    auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
+    handler_->mergeOrAdd(row, position, isNew);
+  }
+
+  SaleIndex index_;
+  const SalesList* sales_;
+  Handler* handler_;
+  std::optional<Row> pending_;
+};
+
+}  // namespace rxsplit
