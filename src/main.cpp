@@ -67,6 +67,7 @@ int run() {
 }  // namespace
 
 int main() {
+  rxsplit::writeLineEndsAsTheyAre();
   rxsplit::ignoreBrokenPipe();
   try {
     return run();

@@ -17,6 +17,8 @@ std::string localTimestamp() {
   return stamp;
 }
 
+void writeLineEndsAsTheyAre() {}
+
 void writeStandardError(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
