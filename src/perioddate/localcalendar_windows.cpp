@@ -34,7 +34,8 @@ SystemZone& systemZone() {
   static SystemZone zone = [] {
     SystemZone z;
     z.known = GetDynamicTimeZoneInformation(&z.dynamic) != TIME_ZONE_ID_INVALID;
-    if (z.known && !GetDynamicTimeZoneInformationEffectiveYears(&z.dynamic, &z.firstYear, &z.lastYear)) {
+    if (z.known &&
+        GetDynamicTimeZoneInformationEffectiveYears(&z.dynamic, &z.firstYear, &z.lastYear) != ERROR_SUCCESS) {
       z.firstYear = z.lastYear = 0;
     }
     return z;

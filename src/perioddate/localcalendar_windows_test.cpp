@@ -24,8 +24,10 @@ std::string text(int year, int month, int day, int hour, int minute, int second)
 }
 
 /// Windows' own conversion of `seconds` with the system zone's rule for its
-/// year (what SystemTimeToTzSpecificLocalTimeEx does, which Wine lacks).
-SYSTEMTIME windowsLocalTime(const DYNAMIC_TIME_ZONE_INFORMATION& dynamic, std::int64_t seconds);
+/// year, or for `ruleYear` (what SystemTimeToTzSpecificLocalTimeEx does,
+/// which Wine lacks).
+SYSTEMTIME windowsLocalTime(const DYNAMIC_TIME_ZONE_INFORMATION& dynamic, std::int64_t seconds,
+                            WORD ruleYear = 0);
 
 SYSTEMTIME systemTimeOf(std::int64_t seconds) {
   // FILETIME: 100-nanosecond units since 1601-01-01.
@@ -36,47 +38,60 @@ SYSTEMTIME systemTimeOf(std::int64_t seconds) {
   return system;
 }
 
-SYSTEMTIME windowsLocalTime(const DYNAMIC_TIME_ZONE_INFORMATION& dynamic, std::int64_t seconds) {
+SYSTEMTIME windowsLocalTime(const DYNAMIC_TIME_ZONE_INFORMATION& dynamic, std::int64_t seconds,
+                            WORD ruleYear) {
   static WORD year = 0;  // the rule read last, kept: reading it is slow under Wine
   static TIME_ZONE_INFORMATION rule{};
   const SYSTEMTIME utc = systemTimeOf(seconds);
-  if (utc.wYear != year) {
-    EXPECT_TRUE(GetTimeZoneInformationForYear(utc.wYear, const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&dynamic), &rule));
-    year = utc.wYear;
+  if (ruleYear == 0) ruleYear = utc.wYear;
+  if (ruleYear != year) {
+    auto* zone = const_cast<DYNAMIC_TIME_ZONE_INFORMATION*>(&dynamic);
+    EXPECT_TRUE(GetTimeZoneInformationForYear(ruleYear, zone, &rule));
+    year = ruleYear;
   }
   SYSTEMTIME local{};
   EXPECT_TRUE(SystemTimeToTzSpecificLocalTime(&rule, &utc, &local));
   return local;
 }
 
-TEST(LocalCalendarWindows, GivesTheClockWindowsGivesInEveryYearItHasARuleFor) {
+TEST(LocalCalendarWindows, GivesTheClockOfWindowsRuleForEachYear) {
   DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
   ASSERT_NE(TIME_ZONE_ID_INVALID, GetDynamicTimeZoneInformation(&dynamic));
   DWORD first = 0, last = 0;
-  if (!GetDynamicTimeZoneInformationEffectiveYears(&dynamic, &first, &last) || first == 0) {
+  if (GetDynamicTimeZoneInformationEffectiveYears(&dynamic, &first, &last) != ERROR_SUCCESS || first == 0) {
     first = last = 2020;
   }
-  // Outside the dated years Wine gives today's rule where Windows gives the
-  // first or the last: only the dated years are compared.
-  const int from = std::max<int>(static_cast<int>(first), 1970);
-  const int to = std::min<int>(static_cast<int>(last), 2040);
-  SCOPED_TRACE(std::string("zone with dated rules for ") + std::to_string(from) + " to " + std::to_string(to));
-  using namespace std::chrono;
-  const std::int64_t begin = sys_seconds{sys_days{year{from} / 1 / 1}}.time_since_epoch().count();
-  const std::int64_t end = sys_seconds{sys_days{year{to + 1} / 1 / 1}}.time_since_epoch().count();
-  int mismatches = 0;
-  for (std::int64_t hour = begin; hour < end && mismatches < 5; hour += 3600) {
-    for (std::int64_t seconds : {hour - 1, hour}) {
-      const SYSTEMTIME local = windowsLocalTime(dynamic, seconds);
-      std::tm ours{};
-      ASSERT_TRUE(localCalendar(static_cast<std::time_t>(seconds), &ours));
-      const std::string expected =
-          text(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
-      const std::string got = text(ours.tm_year + 1900, ours.tm_mon + 1, ours.tm_mday, ours.tm_hour,
-                                   ours.tm_min, ours.tm_sec);
-      if (got != expected) {
-        ++mismatches;
-        ADD_FAILURE() << "at " << seconds << ": " << got << " instead of " << expected;
+  // Within the dated years each has its own rule; before them the first
+  // applies, after them the last (Wine's own conversion would take today's).
+  struct Span {
+    int from, to;
+    WORD ruleYear;
+  };
+  const Span spans[] = {
+      {static_cast<int>(first), static_cast<int>(last), 0},
+      {1980, 1981, static_cast<WORD>(first)},
+      {2038, 2039, static_cast<WORD>(last)},
+  };
+  for (const Span& span : spans) {
+    SCOPED_TRACE(std::to_string(span.from) + " to " + std::to_string(span.to) + ", the rule of " +
+                 std::to_string(span.ruleYear));
+    using namespace std::chrono;
+    const std::int64_t begin = sys_seconds{sys_days{year{span.from} / 1 / 1}}.time_since_epoch().count();
+    const std::int64_t end = sys_seconds{sys_days{year{span.to + 1} / 1 / 1}}.time_since_epoch().count();
+    int mismatches = 0;
+    for (std::int64_t hour = begin; hour < end && mismatches < 5; hour += 3600) {
+      for (std::int64_t seconds : {hour - 1, hour}) {
+        const SYSTEMTIME local = windowsLocalTime(dynamic, seconds, span.ruleYear);
+        std::tm ours{};
+        ASSERT_TRUE(localCalendar(static_cast<std::time_t>(seconds), &ours));
+        const std::string expected =
+            text(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
+        const std::string got = text(ours.tm_year + 1900, ours.tm_mon + 1, ours.tm_mday, ours.tm_hour,
+                                     ours.tm_min, ours.tm_sec);
+        if (got != expected) {
+          ++mismatches;
+          ADD_FAILURE() << "at " << seconds << ": " << got << " instead of " << expected;
+        }
       }
     }
   }
