@@ -26,11 +26,9 @@ struct SystemZone {
   bool known = false;
   DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
   DWORD firstYear = 0, lastYear = 0;  // of the dated rules; 0 when there are none
-  int cachedYear = -1;
-  ZoneRule cachedRule;
 };
 
-SystemZone& systemZone() {
+const SystemZone& systemZone() {
   static SystemZone zone = [] {
     SystemZone z;
     z.known = GetDynamicTimeZoneInformation(&z.dynamic) != TIME_ZONE_ID_INVALID;
@@ -43,11 +41,15 @@ SystemZone& systemZone() {
   return zone;
 }
 
-bool ruleForYear(SystemZone& zone, int year, ZoneRule* rule) {
-  if (zone.cachedYear == year) {
-    *rule = zone.cachedRule;
+bool ruleForYear(const SystemZone& zone, int year, ZoneRule* rule) {
+  // A report's counts mostly fall in one year; asking Windows reads the registry.
+  thread_local int cachedYear = -1;
+  thread_local ZoneRule cachedRule;
+  if (cachedYear == year) {
+    *rule = cachedRule;
     return true;
   }
+  DYNAMIC_TIME_ZONE_INFORMATION dynamic = zone.dynamic;
   TIME_ZONE_INFORMATION info{};
   if (zone.dynamic.DynamicDaylightTimeDisabled) {
     // Daylight time turned off by the user: the standard bias all year.
@@ -59,10 +61,10 @@ bool ruleForYear(SystemZone& zone, int year, ZoneRule* rule) {
     if (zone.firstYear != 0 && asked < zone.firstYear) asked = zone.firstYear;
     if (zone.lastYear != 0 && asked > zone.lastYear) asked = zone.lastYear;
     if (asked > 30827) asked = 30827;
-    if (!GetTimeZoneInformationForYear(static_cast<USHORT>(asked), &zone.dynamic, &info)) return false;
+    if (!GetTimeZoneInformationForYear(static_cast<USHORT>(asked), &dynamic, &info)) return false;
   }
-  zone.cachedYear = year;
-  zone.cachedRule = *rule = ruleOf(info);
+  cachedYear = year;
+  cachedRule = *rule = ruleOf(info);
   return true;
 }
 
@@ -70,7 +72,7 @@ bool ruleForYear(SystemZone& zone, int year, ZoneRule* rule) {
 
 bool localCalendar(std::time_t seconds, std::tm* local) {
   using namespace std::chrono;
-  SystemZone& zone = systemZone();
+  const SystemZone& zone = systemZone();
   if (!zone.known) return false;
   const sys_seconds utc{std::chrono::seconds{seconds}};
   const int utcYear = static_cast<int>(year_month_day{floor<days>(utc)}.year());
