@@ -71,6 +71,7 @@ int run() {
 }  // namespace
 
 int main() {
+  rxsplit::writeLineEndsAsTheyAre();
   rxsplit::ignoreBrokenPipe();
   rxsplit::ignoreFileSizeLimitSignal();
   try {

@@ -10,7 +10,10 @@ Error listWorkingDirectory(std::vector<std::string>* names) {
   constexpr const char* kDirname = ".";
   names->clear();
   WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(L".\\*", &entry);
+  std::wstring pattern = fileSystemPath(kDirname);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // The root of an empty drive lists nothing at all, not even "." and "..".

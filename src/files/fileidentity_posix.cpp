@@ -14,6 +14,8 @@ std::optional<std::size_t> longestNameIn(const std::string& folder) {
   return static_cast<std::size_t>(longest);
 }
 
+bool fullPathFits(const std::string&) { return true; }
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&

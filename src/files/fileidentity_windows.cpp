@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "files/fileidentity.h"
+#include "files/temporaryname.h"
 #include "files/windowsapi.h"
 
 namespace rxsplit {
@@ -9,7 +10,7 @@ namespace {
 
 bool fileInformation(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
   // No access asked for: only the file's identity is read.
-  HANDLE file = CreateFileW(wideText(name).c_str(), 0,
+  HANDLE file = CreateFileW(fileSystemPath(name).c_str(), 0,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -22,7 +23,7 @@ bool fileInformation(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) 
 
 // The limit is in UTF-16 units; for the ASCII names rxsplit makes, units are bytes.
 std::optional<std::size_t> longestNameIn(const std::string& folder) {
-  HANDLE directory = CreateFileW(wideText(folder.empty() ? "." : folder).c_str(), 0,
+  HANDLE directory = CreateFileW(fileSystemPath(folder.empty() ? "." : folder).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -32,6 +33,14 @@ std::optional<std::size_t> longestNameIn(const std::string& folder) {
   CloseHandle(directory);
   if (!known || longest == 0) return std::nullopt;
   return static_cast<std::size_t>(longest);
+}
+
+bool fullPathFits(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
+  const std::string temporary = temporaryNameBeside(name.substr(0, cut), name.substr(cut), 0);
+  return fileSystemPath(name).size() <= kLongestFileSystemPath &&
+         fileSystemPath(temporary).size() <= kLongestFileSystemPath;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -54,7 +54,7 @@ std::string acl(const std::string& name) { return shell("getfacl --omit-header "
 
 class FileMetadataTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
 
   /// Copies from "old.csv" to "new.csv" (made if missing) with the given name.
   Error copy() {

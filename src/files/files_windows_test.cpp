@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "files/directory.h"
+#include "files/fileidentity.h"
 #include "files/filesource.h"
 #include "files/outputfile.h"
+#include "files/windowsapi.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit {
@@ -237,6 +239,124 @@ TEST_F(WindowsFilesTest, FileSourceOpenFailureGivesTheSystemsReason) {
   EXPECT_EQ("open missing.csv: " + reason(ERROR_FILE_NOT_FOUND), source.open("missing.csv").message());
   EXPECT_EQ("open missing/March.csv: " + reason(ERROR_PATH_NOT_FOUND),
             source.open("missing/March.csv").message());
+}
+
+
+std::wstring workingFolder() {
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(std::size(buffer)), buffer);
+  std::wstring folder(buffer, length);
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+/// Writes `content` to the file `name` in the working folder by its long
+/// form, which reaches a file even where its name is a device's.
+void writeByLongForm(const std::wstring& name, const std::string& content) {
+  const std::wstring path = L"\\\\?\\" + workingFolder() + L"\\" + name;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string readByLongForm(const std::wstring& name) {
+  const std::wstring path = L"\\\\?\\" + workingFolder() + L"\\" + name;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(not there)";
+  char buffer[256];
+  DWORD got = 0;
+  ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, got);
+}
+
+void deleteByLongForm(const std::wstring& name) {
+  DeleteFileW((L"\\\\?\\" + workingFolder() + L"\\" + name).c_str());
+}
+
+TEST_F(WindowsFilesTest, FileSystemPathIsTheFullPathInTheLongForm) {
+  const std::wstring here = workingFolder();
+  const std::size_t up = here.find_last_of(L'\\');
+  const std::wstring parent = here.substr(0, up);
+  struct Case {
+    std::string name;
+    std::wstring path;
+  };
+  const Case cases[] = {
+      {"March.csv", L"\\\\?\\" + here + L"\\March.csv"},
+      {"con.csv", L"\\\\?\\" + here + L"\\con.csv"},
+      {"nul", L"\\\\?\\" + here + L"\\nul"},
+      {"sub/COM1.csv", L"\\\\?\\" + here + L"\\sub\\COM1.csv"},
+      {"../x/./../a.csv", L"\\\\?\\" + parent + L"\\a.csv"},
+      {"trailing. ", L"\\\\?\\" + here + L"\\trailing. "},
+      {".", L"\\\\?\\" + here},
+      {kUmlaut, L"\\\\?\\" + here + L"\\" + kUmlautWide},
+      {"C:\\a\\b\\..\\c.csv", L"\\\\?\\C:\\a\\c.csv"},
+      {"\\\\server\\share\\c.csv", L"\\\\?\\UNC\\server\\share\\c.csv"},
+      {"\\\\?\\C:\\kept\\..\\as is", L"\\\\?\\C:\\kept\\..\\as is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8Text(c.path), utf8Text(fileSystemPath(c.name)));
+  }
+}
+
+TEST_F(WindowsFilesTest, NamesOfDevicesAreReadAndWrittenAsFiles) {
+  for (const char* name : {"con.csv", "aux.csv", "COM1.csv", "CONIN$.csv", "nul.csv"}) {
+    SCOPED_TRACE(name);
+    const std::wstring wide = wideText(name);
+    writeByLongForm(wide, "the report\n");
+    FileSource source;
+    ASSERT_FALSE(source.open(name));
+    char buffer[64];
+    std::size_t got = 0;
+    ASSERT_FALSE(source.read(buffer, sizeof buffer, &got));
+    EXPECT_EQ("the report\n", std::string(buffer, got));
+
+    OutputFile file;
+    ASSERT_FALSE(file.create(name));
+    ASSERT_FALSE(file.write("replaced\n"));
+    Error finished = file.finish();
+    ASSERT_FALSE(finished) << finished.message();
+    EXPECT_EQ("replaced\n", readByLongForm(wide));
+    deleteByLongForm(wide);
+  }
+  OutputFile file;
+  ASSERT_FALSE(file.create("con-purchases.csv"));
+  ASSERT_FALSE(file.finish());
+  std::vector<std::string> names;
+  ASSERT_FALSE(listWorkingDirectory(&names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{".", "..", "con-purchases.csv"}), names);
+}
+
+TEST_F(WindowsFilesTest, AFullPathFitsWhenItAndItsTemporaryFitTheLongForm) {
+  // A folder that need not exist, as long as the longest full path allows
+  // for "name": the temporary beside it is 8 units longer (".name.abcdef").
+  const std::size_t prefix = fileSystemPath("x").size() - 1;  // up to the name
+  auto nameOfLength = [&](std::size_t full) {
+    std::string name;
+    while (prefix + name.size() + 200 < full) name += std::string(199, 'f') + "/";
+    return name + std::string(full - prefix - name.size(), 'n');
+  };
+  struct Case {
+    std::size_t fullLength;
+    bool fits;
+  };
+  const Case cases[] = {
+      {300, true},
+      {kLongestFileSystemPath - 8, true},
+      {kLongestFileSystemPath - 7, false},
+      {kLongestFileSystemPath + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fullLength);
+    const std::string name = nameOfLength(c.fullLength);
+    ASSERT_EQ(c.fullLength, fileSystemPath(name).size());
+    EXPECT_EQ(c.fits, fullPathFits(name));
+  }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ Error FileSource::open(const std::string& name) {
   name_ = name;
   // Others may go on reading, writing or renaming the report meanwhile, as
   // they may on POSIX systems; a change is seen by changedWhileRead.
-  HANDLE file = CreateFileW(wideText(name).c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(fileSystemPath(name).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());

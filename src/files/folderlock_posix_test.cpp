@@ -67,7 +67,7 @@ pid_t childHoldingTheLock() {
 
 class FolderLockProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 

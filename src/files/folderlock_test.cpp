@@ -15,7 +15,7 @@ const std::string kInUse = "another rxsplit run is using this folder; run again 
 
 class FolderLockTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 

@@ -24,7 +24,7 @@ std::set<std::string> entries() {
 
 TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
   ScratchDir scratch;
-  ASSERT_TRUE(scratch.entered());
+  ASSERT_TRUE(scratch.enter());
   const std::string longName(230, 'n');
   struct Case {
     std::string name;
@@ -77,7 +77,7 @@ TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
 
 TEST(Leftovers, NoOutputsRemoveNothing) {
   ScratchDir scratch;
-  ASSERT_TRUE(scratch.entered());
+  ASSERT_TRUE(scratch.enter());
   std::ofstream(".CentralSales.csv.a8Kx2Q") << "x";
   removeLeftoverTemporaries({});
   EXPECT_EQ(std::set<std::string>{".CentralSales.csv.a8Kx2Q"}, entries());

@@ -42,21 +42,10 @@ Error takeHandle(const std::string& name, HANDLE file, OutputTarget* target) {
 }
 
 Error openInPlace(const std::string& name, OutputTarget* target) {
-  HANDLE file = CreateFileW(wideText(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+  HANDLE file = CreateFileW(fileSystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());
   return takeHandle(name, file, target);
-}
-
-// ReplaceFileW wants whole paths (Wine's fails on relative ones).
-std::wstring fullPath(const std::wstring& path) {
-  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return path;
-  std::wstring full(length, L'\0');
-  const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-  if (written == 0 || written >= length) return path;
-  full.resize(written);
-  return full;
 }
 
 }  // namespace
@@ -71,7 +60,7 @@ Error openOutputTarget(const std::string& name, OutputTarget* target) {
   *target = OutputTarget();
   if (name.empty() || name.back() == '/' || name.back() == '\\') return openInPlace(name, target);
 
-  const std::wstring wide = wideText(name);
+  const std::wstring wide = fileSystemPath(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
@@ -95,7 +84,7 @@ Error openOutputTarget(const std::string& name, OutputTarget* target) {
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporary = temporaryNameBeside(folder, base, GetCurrentProcessId());
-    std::wstring wideTemporary = wideText(temporary);
+    std::wstring wideTemporary = fileSystemPath(temporary);
     HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -130,8 +119,8 @@ Error commitOutputTarget(const std::string& name, OutputTarget* target) {
     return err;
   }
   if (target->temporary.empty()) return {};
-  const std::wstring temporary = fullPath(wideText(target->temporary));
-  const std::wstring replaced = fullPath(wideText(target->replaced));
+  const std::wstring temporary = fileSystemPath(target->temporary);
+  const std::wstring replaced = fileSystemPath(target->replaced);
   // ReplaceFileW keeps the old file's attributes and access list; a file
   // that is not there (any more) is simply renamed into place.
   bool done = ReplaceFileW(replaced.c_str(), temporary.c_str(), nullptr,
@@ -163,7 +152,7 @@ void discardOutputTarget(OutputTarget* target) {
   if (target->fd >= 0) _close(target->fd);
   target->fd = -1;
   if (!target->temporary.empty()) {
-    DeleteFileW(wideText(target->temporary).c_str());
+    DeleteFileW(fileSystemPath(target->temporary).c_str());
     forgetTemporary();
     target->temporary.clear();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,27 @@ std::wstring wideText(std::string_view utf8);
 
 /// `utf16` in UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string utf8Text(std::wstring_view utf16);
+
+/// The file `name` (UTF-8; relative to the working folder, or full) as every
+/// wide-character file call takes it: its full path in the long form,
+/// "\\?\C:\folder\name" or "\\?\UNC\server\share\name", which names a
+/// file even where the name is also a device's ("con.csv", "COM1.csv",
+/// "CONIN$.csv", "nul") and passes 260 characters. "/" becomes "\"; the
+/// last part of the name is kept exactly as given (trailing dots and spaces
+/// too), the folders are made whole as the system makes them ("." and ".."
+/// resolved). A name already in the long or the device form ("\\.\") is
+/// kept. When the working folder cannot be read, the name as it was, so that
+/// the call fails as it would have.
+std::wstring fileSystemPath(std::string_view name);
+
+/// The longest full path, in UTF-16 units, that fileSystemPath may give for
+/// the file calls to take it.
+constexpr std::size_t kLongestFileSystemPath = 32766;
+
+/// Writes `utf8` whole to `handle` (a HANDLE): as characters when it is a
+/// console, whatever the console's code page, else as the bytes they are.
+/// Stops at the first write that fails: there is nowhere to say so.
+void writeWhole(void* handle, std::string_view utf8);
 
 /// "OPERATION NAME: REASON", the reason being the system's message for the
 /// error code `code` (from GetLastError) in the user's language, without the

@@ -21,10 +21,13 @@ Error checkNotTheReport(const std::string& report, const std::string& output) {
 
 Error checkOutputNames(const std::string& report, const std::vector<std::string>& stores) {
   if (Error err = checkNotTheReport(report, kCentralSalesName)) return err;
+  if (!fullPathFits(kCentralSalesName)) {
+    return Error::failure(kCentralSalesName + " makes a file path too long for this folder");
+  }
   std::optional<std::size_t> longest = longestNameIn(".");
   for (const std::string& store : stores) {
     std::string name = purchaseFileName(store);
-    if (longest && name.size() > *longest) {
+    if ((longest && name.size() > *longest) || !fullPathFits(name)) {
       return Error::failure("store name " + visibleQuoted(store) +
                             " makes a purchase file name too long for this folder");
     }

@@ -12,7 +12,9 @@ namespace rxsplit {
 /// `report`, so that a run that cannot finish touches nothing:
 /// - every purchase file name fits the working folder's longest name, else
 ///   "store name \"SSSS…\" (10000 characters) makes a purchase file name too
-///   long for this folder";
+///   long for this folder"; the same when its full path, or its temporary's,
+///   is longer than the system can open (fullPathFits), and
+///   "CentralSales.csv makes a file path too long for this folder" for that;
 /// - no output name (CentralSales.csv, a purchase file) is the report itself
 ///   (the same file, links followed), else "north-purchases.csv would
 ///   overwrite the report being read; rename the report and run again".

@@ -12,7 +12,7 @@ namespace rxsplit {
 /// complete form are ignored, spaces before it are not. A time of day, zone or
 /// offset in the text never moves the date, except that epoch counts (10, 13,
 /// 16 or 19 digits) give the date of that instant in the local time zone, as
-/// the C library sees it (so TZ is honoured once tzset has read it).
+/// localCalendar (localcalendar.h) gives it.
 std::optional<std::chrono::year_month_day> parsePeriodDate(std::string_view text);
 
 /// 1 for 1 January up to 366 for 31 December of a leap year.

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "testing/texts.h"
+#ifndef _WIN32
+// On Windows the zone is the system's, not TZ (localcalendar_windows_test.cpp).
+#include "testing/timezone.h"
+#endif
 
 namespace rxsplit {
 namespace {
@@ -35,35 +39,6 @@ void expectRejected(std::initializer_list<std::string_view> texts) {
   }
 }
 
-/// Sets TZ, or removes it when `zone` is null, and has the C library read it.
-void setTimeZone(const char* zone) {
-#ifdef _WIN32
-  _putenv_s("TZ", zone != nullptr ? zone : "");
-  _tzset();
-#else
-  if (zone != nullptr) {
-    setenv("TZ", zone, 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-#endif
-}
-
-/// Sets TZ for one test and puts the previous setting back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setTimeZone(zone);
-  }
-  ~TimeZone() { setTimeZone(saved_ ? saved_->c_str() : nullptr); }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 TEST(PeriodDateRules, RejectsEmptyTextAndAnyFirstCharacterButDigitOrLetter) {
   expectRejected({"", " ", " 2020-04-09", "  April 9, 2020", "+2020-04-09", "-2020-04-09",
@@ -101,6 +76,7 @@ TEST(PeriodDateDigitRuns, ReadsFourEightAndFourteenDigitsAsWritten) {
                   "20200409101112123", "202004091011121234", "20200409101112123456"});
 }
 
+#ifndef _WIN32
 TEST(PeriodDateDigitRuns, ReadsEpochCountsUpToTheNanosecondLimit) {
   TimeZone utc("UTC0");
   expectAccepted({
@@ -114,10 +90,15 @@ TEST(PeriodDateDigitRuns, ReadsEpochCountsUpToTheNanosecondLimit) {
       {"9223372036854775", "2262-04-11"},
       {"9223372036854775807", "2262-04-11"},
   });
+}
+#endif
+
+TEST(PeriodDateDigitRuns, RejectsEpochCountsPastTheNanosecondLimit) {
   expectRejected({"9223372036855", "9223372036854776", "9223372036854775808",
                   "9999999999999999999"});
 }
 
+#ifndef _WIN32
 TEST(PeriodDateDigitRuns, EpochCountsTakeTheLocalDate) {
   // 1586390400 is 2020-04-09 00:00:00 UTC, 1586386800 one hour before.
   struct ZoneCase {
@@ -149,6 +130,7 @@ TEST(PeriodDateDigitRuns, OnlyEpochCountsDependOnTheZone) {
       {"2020-04-09 23:30:00 +0200", "2020-04-09"},
   });
 }
+#endif
 
 TEST(PeriodDateYearFirstDash, AcceptsEveryShape) {
   expectAccepted({

@@ -1,18 +1,19 @@
-#include <ctime>
+#include <windows.h>
+
+#include <cstdio>
 
 #include "process/clock.h"
 
 namespace rxsplit {
 
 std::string localTimestamp() {
-  // The C runtime's local time, as for the report's epoch counts: it follows
-  // TZ when set, else the system's time zone.
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char stamp[32] = "0000/00/00 00:00:00";
-  if (localtime_s(&local, &now) == 0) {
-    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  }
+  // The system's zone, as for the report's epoch counts; the C runtime's
+  // reading of TZ plays no part.
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04u/%02u/%02u %02u:%02u:%02u", now.wYear, now.wMonth,
+                now.wDay, now.wHour, now.wMinute, now.wSecond);
   return stamp;
 }
 

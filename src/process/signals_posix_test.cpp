@@ -41,7 +41,7 @@ std::string writePastTheLimitInChild(bool ignored) {
 
 TEST(Signals, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
   ScratchDir scratch;
-  ASSERT_TRUE(scratch.entered());
+  ASSERT_TRUE(scratch.enter());
   EXPECT_EQ("signal " + std::to_string(SIGXFSZ), writePastTheLimitInChild(false));
   EXPECT_EQ("exit " + std::to_string(EFBIG), writePastTheLimitInChild(true));
 }

@@ -6,6 +6,8 @@
 
 namespace rxsplit {
 
+void writeLineEndsAsTheyAre() {}
+
 void writeStandardError(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());

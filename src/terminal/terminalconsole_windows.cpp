@@ -1,10 +1,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
+#include "files/windowsapi.h"
 #include "terminal/terminalconsole.h"
 
 namespace rxsplit {
@@ -55,14 +55,6 @@ Input waitForInput(HANDLE in) {
   }
 }
 
-std::string utf8Of(std::wstring_view text) {
-  const int size = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
-}
-
 }  // namespace
 
 std::vector<Key> TerminalConsole::readKeys() {
@@ -77,7 +69,7 @@ std::vector<Key> TerminalConsole::readKeys() {
         // lose characters outside it on older Windows 10 builds.
         std::wstring text;
         if (readConsoleText(in, &text)) {
-          decoder_.feed(utf8Of(text), &keys);
+          decoder_.feed(utf8Text(text), &keys);
         } else {
           ended_ = true;
         }
@@ -99,30 +91,8 @@ void TerminalConsole::write(std::string_view frame, Cursor after) {
   // Told before the write, so that a control event arriving during it shows
   // the cursor again.
   if (after == Cursor::kHidden) session_->setCursorHidden(true);
-  HANDLE out = handleOf(outFd_);
-  DWORD mode = 0;
-  if (GetConsoleMode(out, &mode) && frame.size() < INT_MAX) {
-    // The console is given characters, whatever its code page.
-    const int size = static_cast<int>(frame.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, frame.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, frame.data(), size, wide.data(), length);
-    std::wstring_view rest(wide);
-    while (!rest.empty()) {
-      DWORD n = 0;
-      if (!WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) {
-        break;
-      }
-      rest.remove_prefix(n);
-    }
-  } else {
-    while (!frame.empty()) {
-      DWORD n = 0;
-      const DWORD size = frame.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(frame.size());
-      if (!WriteFile(out, frame.data(), size, &n, nullptr) || n == 0) break;
-      frame.remove_prefix(n);
-    }
-  }
+  // The console is given characters, whatever its code page.
+  writeWhole(handleOf(outFd_), frame);
   if (after == Cursor::kShown) session_->setCursorHidden(false);
 }
 
