@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/outputfile.h"
+#include "files/outputset.h"
 #include "output/getstores.h"
 #include "output/makecsv.h"
 #include "output/makepurchasecsv.h"
@@ -50,18 +51,38 @@ Error runReport(const std::string& report, RunObserver* observer) {
     return err;
   }
 
-  // From here on a signal that ends the run removes the output file being
-  // written, so the old one stays whole.
-  CleanupOnFatalSignals removeTemporaryOnSignal(removeUnfinishedOutput);
-  if (Error err = withinMemory("writing " + kCentralSalesName, [&] { return MakeCSV(sales); })) {
+  std::vector<std::string> outputNames = {kCentralSalesName};
+  if (Error err = withinMemory(reading, [&] {
+        for (std::string& name : purchaseFileNames(stores)) outputNames.push_back(std::move(name));
+        return Error();
+      })) {
+    return err;
+  }
+
+  // From here on a signal that ends the run removes every temporary, so the
+  // old files stay whole.
+  CleanupOnFatalSignals removeTemporariesOnSignal(removeUnfinishedOutput);
+  OutputSet outputs;
+  if (Error err = withinMemory("writing " + kCentralSalesName,
+                               [&] { return outputs.prepare(outputNames); })) {
+    return err;
+  }
+  if (Error err = withinMemory("writing " + kCentralSalesName,
+                               [&] { return MakeCSV(sales, &outputs); })) {
+    return err;
+  }
+  observer->centralPrepared();
+
+  if (Error err = withinMemory("writing the purchase files",
+                               [&] { return MakePurchaseFiles(sales, stores, &outputs); })) {
+    return err;
+  }
+  observer->purchasesPrepared(stores.size());
+
+  if (Error err = withinMemory("writing the purchase files", [&] { return outputs.putInPlace(); })) {
     return err;
   }
   observer->centralWritten();
-
-  if (Error err = withinMemory("writing the purchase files",
-                               [&] { return MakePurchaseFiles(sales, stores); })) {
-    return err;
-  }
   observer->purchasesWritten(stores.size());
   if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));
   return {};

@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "process/signals.h"
@@ -51,6 +52,23 @@ CleanupOnFatalSignals::~CleanupOnFatalSignals() {
     sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
   }
   gCleanup = nullptr;
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(std::uint64_t[16]));
+
+FatalSignalsHeld::FatalSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, signal);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  std::memcpy(previous_, &previous, sizeof previous);
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() {
+  sigset_t previous;
+  std::memcpy(&previous, previous_, sizeof previous);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace rxsplit
