@@ -68,6 +68,7 @@ int run() {
 
 int main() {
   rxsplit::ignoreBrokenPipe();
+  rxsplit::ignoreFileSizeLimitSignal();
   try {
     return run();
   } catch (const std::bad_alloc&) {

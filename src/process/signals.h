@@ -9,6 +9,12 @@ namespace rxsplit {
 /// in the middle of the output files.
 void ignoreBrokenPipe();
 
+/// Ignores SIGXFSZ for the rest of the process: a write beyond the file-size
+/// limit (RLIMIT_FSIZE) fails with EFBIG, "File too large", which the run
+/// reports and cleans up after, instead of ending the process on the spot.
+/// Nothing on Windows, which has no such limit.
+void ignoreFileSizeLimitSignal();
+
 /// While it lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT first call `cleanup`
 /// and then end the process as the signal does by default. `cleanup` runs in
 /// the signal handler, so it must be async-signal-safe. A signal that was

@@ -26,14 +26,18 @@ void onFatalSignal(int signal) {
   raise(signal);
 }
 
-}  // namespace
-
-void ignoreBrokenPipe() {
+void ignoreSignal(int signal) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(signal, &ignore, nullptr);
 }
+
+}  // namespace
+
+void ignoreBrokenPipe() { ignoreSignal(SIGPIPE); }
+
+void ignoreFileSizeLimitSignal() { ignoreSignal(SIGXFSZ); }
 
 CleanupOnFatalSignals::CleanupOnFatalSignals(void (*cleanup)() noexcept) {
   gCleanup = cleanup;

@@ -29,6 +29,9 @@ BOOL WINAPI onControlEvent(DWORD) {
 // process for it.
 void ignoreBrokenPipe() {}
 
+// No file-size limit ends a process on Windows.
+void ignoreFileSizeLimitSignal() {}
+
 CleanupOnFatalSignals::CleanupOnFatalSignals(void (*cleanup)() noexcept) {
   gCleanup = cleanup;
   SetConsoleCtrlHandler(onControlEvent, TRUE);
