@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "files/folderlock.h"
 #include "files/outputfile.h"
 #include "files/outputset.h"
 #include "output/getstores.h"
@@ -33,6 +34,10 @@ Error withinMemory(const std::string& what, Step step) {
 }  // namespace
 
 Error runReport(const std::string& report, RunObserver* observer) {
+  // Held until the run ends, so that no other run mixes its files with ours.
+  FolderLock lock;
+  if (Error err = lockWorkingFolder(&lock)) return err;
+
   const std::string reading = "reading " + visibleName(report);
   // Carrying on after a report that could not be read would empty
   // CentralSales.csv.

@@ -29,7 +29,9 @@ class RunObserver {
   virtual void rowsPassedOver(const std::string& notice) { (void)notice; }
 };
 
-/// The run once the report is chosen: reads `report` (ProcessFile), checks
+/// The run once the report is chosen: takes the working folder's lock
+/// (lockWorkingFolder: "another rxsplit run is using this folder; run again
+/// when it has ended") and holds it to the end, reads `report` (ProcessFile), checks
 /// the output names (checkOutputNames), prepares every output file as one
 /// OutputSet, writes CentralSales.csv (MakeCSV), then one purchase file per
 /// store (GetStores, MakePurchaseFiles), and puts them all in place,

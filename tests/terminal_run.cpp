@@ -37,11 +37,10 @@ int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT, SIGTTIN,
-                  SIGTTOU}) {
+                  SIGTTOU, SIGXFSZ}) {
     signal(sig, SIG_DFL);
   }
   if (fileSizeLimit != nullptr) {
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{*fileSizeLimit, *fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }

@@ -65,9 +65,9 @@ class TerminalRun {
   };
   /// What else the program meets besides its terminal.
   struct Surroundings {
-    /// A file size limit (RLIMIT_FSIZE) for the program, with SIGXFSZ
-    /// ignored: a write beyond it fails with EFBIG, a full disk that needs
-    /// no mount.
+    /// A file size limit (RLIMIT_FSIZE) for the program, with SIGXFSZ at
+    /// its default action (the program ignores it itself): a write beyond
+    /// it fails with EFBIG, a full disk that needs no mount.
     std::optional<rlim_t> fileSizeLimit;
     /// Standard output on a pipe whose reading end is already closed, as in
     /// `rxsplit | true`; the terminal stays standard input.

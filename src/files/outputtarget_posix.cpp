@@ -295,6 +295,31 @@ Error overwriteOne(OutputTarget* target) {
   return err;
 }
 
+/// Brings everything written to the file systems that hold the files of
+/// `targets` to the disk: syncfs once on each. "sync NAME: REASON" names the
+/// first file of a file system that failed.
+Error syncFileSystems(const std::vector<OutputTarget>& targets) {
+  std::set<std::string> folders;
+  std::set<dev_t> synced;
+  for (const OutputTarget& target : targets) {
+    if (target.inPlace) continue;
+    const std::string folder = folderOf(target.replaced);
+    if (!folders.insert(folder).second) continue;
+    const int fd = openRetrying(folderPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Error::system("sync", target.name, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !synced.insert(st.st_dev).second) {
+      ::close(fd);
+      continue;
+    }
+    const int result = ::syncfs(fd);
+    const int err = errno;
+    ::close(fd);
+    if (result != 0) return Error::system("sync", target.name, err);
+  }
+  return {};
+}
+
 }  // namespace
 
 void removeUnfinishedOutput() noexcept {
@@ -382,13 +407,6 @@ Error completeOutputTarget(OutputTarget* target) {
     } else {
       [[maybe_unused]] const int set = ::fchmod(fd, target->newMode);
     }
-    // The data reaches the disk before the name does.
-    if (::fsync(fd) != 0 && errno != EINVAL) {
-      const Error err = Error::system("sync", target->name, errno);
-      ::close(fd);
-      discardOutputTarget(target);
-      return err;
-    }
   }
   // Delayed write errors (NFS, quotas) surface at close; after close() the
   // descriptor is gone whatever it returns, so there is no retry.
@@ -402,6 +420,13 @@ Error completeOutputTarget(OutputTarget* target) {
 }
 
 Error swapOutputTargets(std::vector<OutputTarget>* targets) {
+  // The new files' data reaches the disk before any name leads to it: one
+  // syncfs per file system costs far less than an fsync per file when the
+  // stores are many.
+  if (Error err = syncFileSystems(*targets)) {
+    for (OutputTarget& target : *targets) discardOutputTarget(&target);
+    return err;
+  }
   Error failure;
   {
     FatalSignalsHeld held;
@@ -425,10 +450,8 @@ Error swapOutputTargets(std::vector<OutputTarget>* targets) {
     for (OutputTarget& target : *targets) discardOutputTarget(&target);
     return failure;
   }
-  std::set<std::string> folders;
   for (OutputTarget& target : *targets) {
     if (target.inPlace) continue;
-    folders.insert(folderOf(target.replaced));
     FatalSignalsHeld held;
     if (!target.previous.empty()) ::unlink(target.previous.c_str());
     forgetPath(&target.previousSlot);
@@ -438,12 +461,7 @@ Error swapOutputTargets(std::vector<OutputTarget>* targets) {
     target.temporary.clear();
   }
   // The new names reach the disk before the run says they are there.
-  for (const std::string& folder : folders) {
-    const int fd = openRetrying(folderPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ::fsync(fd);
-    ::close(fd);
-  }
+  if (Error err = syncFileSystems(*targets)) return err;
   return {};
 }
 
