@@ -14,4 +14,9 @@ namespace rxsplit {
 /// fails part-way.
 Error listWorkingDirectory(std::vector<std::string>* names);
 
+/// Removes the file `name` from the working directory (a symbolic link
+/// itself, not what it leads to); a directory is not removed. On failure the
+/// error is "remove NAME: REASON".
+Error removeFromWorkingDirectory(const std::string& name);
+
 }  // namespace rxsplit

@@ -1,6 +1,7 @@
 #include "files/directory.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -26,6 +27,11 @@ Error listWorkingDirectory(std::vector<std::string>* names) {
   closedir(dir);
   if (readError != 0) return Error::system("readdir", kDirname, readError);
   *names = std::move(found);
+  return Error();
+}
+
+Error removeFromWorkingDirectory(const std::string& name) {
+  if (::unlink(name.c_str()) != 0) return Error::system("remove", name, errno);
   return Error();
 }
 

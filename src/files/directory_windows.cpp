@@ -33,4 +33,9 @@ Error listWorkingDirectory(std::vector<std::string>* names) {
   return Error();
 }
 
+Error removeFromWorkingDirectory(const std::string& name) {
+  if (!DeleteFileW(wideText(name).c_str())) return windowsError("remove", name, GetLastError());
+  return Error();
+}
+
 }  // namespace rxsplit

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "error.h"
+
+namespace rxsplit {
+
+// What a replaced file keeps besides its content. POSIX only.
+
+/// Gives the file open as `toFd` what the file open as `fromFd` has besides
+/// its content, in this order: owner and group (where this user may give
+/// only the group, as a member of it may, the group alone; where it may give
+/// neither, the file stays this user's, which is no failure), the extended
+/// attributes (each one the new file lacks or has otherwise; on Linux the
+/// POSIX ACL is one of them, and an ACL the new file inherited from its
+/// folder is removed when the old file has none), and last the permission
+/// bits (setuid, setgid and sticky where the system lets this user set
+/// them), so that the ACL's mask ends as the old file had it. A file system
+/// without extended attributes is no failure. Any other failure is "keep the
+/// attributes of NAME: REASON", `name` being the file's name as the user
+/// knows it; the new file may then have some of the attributes.
+Error copyFileMetadata(int fromFd, int toFd, const std::string& name);
+
+/// Makes the file open as `toFd` (read and write) hold exactly the bytes of
+/// the file open as `fromFd`, in place, so that every hard link to it shows
+/// them: reserves the space for the new size first, then writes the bytes
+/// from offset 0, cuts the file to the new size and flushes it to the disk.
+/// A full disk or a file-size limit fails at the reservation, with the old
+/// content unchanged. On failure the error is "write NAME: REASON"; a failure
+/// after the reservation (an I/O error) can leave the file part old, part new.
+Error overwriteWithContent(int fromFd, int toFd, const std::string& name);
+
+}  // namespace rxsplit

@@ -1,0 +1,87 @@
+#include "files/leftovers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/temporaryname.h"
+#include "testing/scratchdir.h"
+
+namespace rxsplit {
+namespace {
+
+std::set<std::string> entries() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.entered());
+  const std::string longName(230, 'n');
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  std::vector<Case> cases = {
+      {".CentralSales.csv.a8Kx2Q", true},
+      {".north-purchases.csv.000000", true},
+      {".north-purchases.csv.ZZZZZZ", true},
+      {temporaryNameBeside("", "CentralSales.csv", 7), true},
+      // Names are cut to 200 bytes before the random part.
+      {"." + longName.substr(0, 200) + ".Ab3dE9", true},
+      // The outputs themselves and other files.
+      {"CentralSales.csv", false},
+      {"north-purchases.csv", false},
+      {"March.csv", false},
+      {".CentralSales.csv", false},
+      // Close to the pattern, but not it.
+      {".CentralSales.csv.a8Kx2", false},
+      {".CentralSales.csv.a8Kx2Qz", false},
+      {".CentralSales.csv.a8K-2Q", false},
+      {".CentralSales.csv.a8K x2", false},
+      {".CentralSales.csvXa8Kx2Q", false},
+      {"CentralSales.csv.a8Kx2Q", false},
+      {"..CentralSales.csv.a8Kx2Q", false},
+      {".CentralSales.a8Kx2Q", false},
+      {".CentralSales.csv.bak.a8Kx2Q", false},
+      // Another output's temporary, perhaps that of a run in progress elsewhere.
+      {".south-purchases.csv.a8Kx2Q", false},
+      {".March.csv.a8Kx2Q", false},
+      {"." + longName.substr(0, 199) + ".Ab3dE9", false},
+  };
+#ifndef _WIN32
+  // Windows' names ignore case and drop a trailing dot: there these would be
+  // names already in the table.
+  cases.push_back({".centralsales.csv.a8Kx2Q", false});
+  cases.push_back({".CentralSales.csv.", false});
+#endif
+  for (const Case& c : cases) std::ofstream(c.name) << "x";
+  std::filesystem::create_directory(".CentralSales.csv.folder");
+
+  removeLeftoverTemporaries({"CentralSales.csv", "north-purchases.csv", longName});
+
+  std::set<std::string> expected = {".CentralSales.csv.folder"};
+  for (const Case& c : cases) {
+    if (!c.removed) expected.insert(c.name);
+  }
+  EXPECT_EQ(expected, entries());
+}
+
+TEST(Leftovers, NoOutputsRemoveNothing) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.entered());
+  std::ofstream(".CentralSales.csv.a8Kx2Q") << "x";
+  removeLeftoverTemporaries({});
+  EXPECT_EQ(std::set<std::string>{".CentralSales.csv.a8Kx2Q"}, entries());
+}
+
+}  // namespace
+}  // namespace rxsplit
