@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/folderlock.h"
+#include "files/leftovers.h"
 #include "files/outputfile.h"
 #include "files/outputset.h"
 #include "output/getstores.h"
@@ -63,6 +64,9 @@ Error runReport(const std::string& report, RunObserver* observer) {
       })) {
     return err;
   }
+
+  // What runs killed in the middle left; no run of ours is using it now.
+  removeLeftoverTemporaries(outputNames);
 
   // From here on a signal that ends the run removes every temporary, so the
   // old files stay whole.

@@ -315,9 +315,9 @@ TEST_F(OutputFileTest, InterruptedWritesAreRetried) {
   EXPECT_EQ("abcdef", readFile("out.csv"));
 }
 
-TEST_F(OutputFileTest, FailedCloseIsTheResultOfFinish) {
-  // The double closes the descriptor behind the file's back, so the file's
-  // own close fails.
+TEST_F(OutputFileTest, AFailureAfterTheLastWriteIsTheResultOfFinish) {
+  // The double closes the descriptor behind the file's back, so giving the
+  // new file its mode fails.
   OutputFile file(4, [](int fd, const void* data, std::size_t size) {
     ssize_t n = ::write(fd, data, size);
     ::close(fd);
@@ -327,7 +327,7 @@ TEST_F(OutputFileTest, FailedCloseIsTheResultOfFinish) {
   ASSERT_FALSE(file.write("ab"));
   Error err = file.finish();
   ASSERT_TRUE(err);
-  EXPECT_EQ("close out.csv: Bad file descriptor", err.message());
+  EXPECT_EQ("keep the attributes of out.csv: Bad file descriptor", err.message());
   EXPECT_EQ(std::set<std::string>{}, entries("."));
 }
 

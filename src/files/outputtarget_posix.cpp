@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "files/filemetadata_posix.h"
 #include "files/outputfile.h"
 #include "files/outputtarget.h"
 #include "files/temporaryname.h"
@@ -169,47 +170,18 @@ int createTemporaryBeside(const std::string& file, std::string* temporary, std::
   return -1;
 }
 
-/// Gives the temporary `fd` what the old file `from` has besides its bytes:
-/// owner and group where this user may, permission bits.
-void keepMetadata(const std::string& from, int fd) {
-  struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return;
-  [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-  if (::fchmod(fd, st.st_mode & 07777) != 0) {
-    [[maybe_unused]] const int kept = ::fchmod(fd, st.st_mode & 0777);
+/// Gives the temporary `fd` of `target` what the old file has besides its
+/// bytes (copyFileMetadata).
+Error keepMetadata(const OutputTarget& target, int fd) {
+  const char* old = target.replaced.c_str();
+  int from = openRetrying(old, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (from < 0 && errno == EACCES) {
+    from = openRetrying(old, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
-}
-
-/// Copies the whole content of the file `fromFd` over the file `toFd`,
-/// which keeps its links; its space is reserved first.
-Error copyContentInto(int fromFd, int toFd, const std::string& name) {
-  struct stat st {};
-  if (::fstat(fromFd, &st) != 0) return Error::system("write", name, errno);
-  if (st.st_size > 0) {
-    // Where the space cannot be had, the file is left as it was; a file
-    // system that cannot reserve still takes the bytes.
-    const int reserved = ::posix_fallocate(toFd, 0, st.st_size);
-    if (reserved == ENOSPC || reserved == EFBIG || reserved == EDQUOT) {
-      return Error::system("write", name, reserved);
-    }
-  }
-  char buffer[65536];
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fromFd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error::system("write", name, errno);
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::pwrite(toFd, buffer + done, static_cast<std::size_t>(n - done), at + done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return Error::system("write", name, w < 0 ? errno : ENOSPC);
-      done += w;
-    }
-    at += n;
-  }
-  if (::ftruncate(toFd, at) != 0) return Error::system("write", name, errno);
-  return {};
+  if (from < 0) return Error::system("open", target.name, errno);
+  Error err = copyFileMetadata(from, fd, target.name);
+  ::close(from);
+  return err;
 }
 
 /// Puts the whole temporary of `target` in place; its old content, if any,
@@ -282,14 +254,13 @@ void rollBack(OutputTarget* target) {
 Error overwriteOne(OutputTarget* target) {
   const int from = openRetrying(target->temporary.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return Error::system("open", target->name, errno);
-  const int to = openRetrying(target->replaced.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int to = openRetrying(target->replaced.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (to < 0) {
     const int err = errno;
     ::close(from);
     return Error::system("open", target->name, err);
   }
-  Error err = copyContentInto(from, to, target->name);
-  if (!err && ::fsync(to) != 0) err = Error::system("sync", target->name, errno);
+  Error err = overwriteWithContent(from, to, target->name);
   ::close(from);
   if (::close(to) != 0 && !err) err = Error::system("close", target->name, errno);
   return err;
@@ -402,10 +373,16 @@ Error completeOutputTarget(OutputTarget* target) {
   const int fd = target->fd;
   target->fd = -1;
   if (!target->inPlace && !target->overwrite) {
+    Error err;
     if (target->exists) {
-      keepMetadata(target->replaced, fd);
-    } else {
-      [[maybe_unused]] const int set = ::fchmod(fd, target->newMode);
+      err = keepMetadata(*target, fd);
+    } else if (::fchmod(fd, target->newMode) != 0) {
+      err = Error::system("keep the attributes of", target->name, errno);
+    }
+    if (err) {
+      ::close(fd);
+      discardOutputTarget(target);
+      return err;
     }
   }
   // Delayed write errors (NFS, quotas) surface at close; after close() the
