@@ -1,6 +1,7 @@
 #include "terminal_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -172,6 +173,12 @@ TerminalRun::TerminalRun(const std::string& directory, Options options, Surround
     dup2(errFds[1], STDERR_FILENO);
     close(slave_);
     close(master_);
+    if (surroundings.user) {
+      if (setgroups(0, nullptr) != 0 || setgid(surroundings.user->gid) != 0 ||
+          setuid(surroundings.user->uid) != 0) {
+        _exit(126);
+      }
+    }
     if (pidFds[1] >= 0) runAsJob(dir, pidFds[1], fileSizeLimit, addressSpaceLimit);
     execRxsplit(dir, fileSizeLimit, addressSpaceLimit);
   }

@@ -72,6 +72,13 @@ class TerminalRun {
     /// Standard output on a pipe whose reading end is already closed, as in
     /// `rxsplit | true`; the terminal stays standard input.
     bool standardOutputClosed = false;
+    /// The user and group the program runs as, with no supplementary
+    /// groups (the test must be root to give them); unset: the test's own.
+    struct User {
+      uid_t uid;
+      gid_t gid;
+    };
+    std::optional<User> user;
     /// An address space limit (RLIMIT_AS) for the program: memory beyond it
     /// is refused, so out of memory needs no large machine.
     std::optional<rlim_t> addressSpaceLimit;

@@ -478,17 +478,17 @@ TEST_F(OutputFileTest, PermissionsOfTheFileAndItsFolderAreHonoured) {
     EXPECT_EQ("open readonly.csv: Permission denied", file.create("readonly.csv").message());
   }
   EXPECT_EQ("old\n", readFile("readonly.csv"));
-  // A folder where nothing can be created: the file is written in place.
+  // A folder where nothing can be created: the file is not written in place.
   std::filesystem::create_directory("locked");
   writeFile("locked/out.csv", "an old and longer content\n");
   ASSERT_EQ(0, ::chmod("locked", 0555));
   OutputFile file;
   Error err = file.create("locked/out.csv");
-  if (!err) err = file.write("new\n");
-  if (!err) err = file.finish();
   ::chmod("locked", 0755);
-  EXPECT_FALSE(err) << err.message();
-  EXPECT_EQ("new\n", readFile("locked/out.csv"));
+  EXPECT_EQ("locked/out.csv cannot be replaced safely: its folder does not let a new file be "
+            "created (Permission denied)",
+            err.message());
+  EXPECT_EQ("an old and longer content\n", readFile("locked/out.csv"));
 }
 
 TEST_F(OutputFileTest, RemoveUnfinishedOutputRemovesTheTemporaryBeingWritten) {
