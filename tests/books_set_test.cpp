@@ -12,8 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -222,6 +228,268 @@ TEST(BooksSetTest, TheTemporariesOfAKilledRunAreGoneAfterTheNextRun) {
   Files expected = killed.months.now;
   expected[".notes"] = "not ours\n";
   EXPECT_EQ(expected, outputs(killed.dir));
+}
+
+/// The user "nobody", for what root would be let do.
+std::optional<TerminalRun::Surroundings::User> nobody() {
+  const passwd* user = ::getpwnam("nobody");
+  if (user == nullptr) return std::nullopt;
+  return TerminalRun::Surroundings::User{user->pw_uid, user->pw_gid};
+}
+
+bool setImmutable(const std::string& path, bool immutable) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+const std::vector<std::string> kOutputNames = {"CentralSales.csv", "mainstpharmacy-purchases.csv",
+                                               "north5clinic-purchases.csv", "clinic-purchases.csv"};
+
+TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool asNobody;  // run as another user than root, who would be let do it
+    // Prepares the folder; returns why the case cannot be tried here, or "".
+    std::function<std::string(ScratchDir&)> arrange;
+    std::string message;
+    std::function<void(ScratchDir&)> tidy = [](ScratchDir&) {};
+  };
+  auto path = [](const ScratchDir& dir, const std::string& name) { return dir.path() + "/" + name; };
+  const Case cases[] = {
+      {"a directory", false,
+       [](ScratchDir& dir) {
+         std::filesystem::remove(dir.path() + "/north5clinic-purchases.csv");
+         dir.makeDirectory("north5clinic-purchases.csv");
+         return std::string();
+       },
+       "open north5clinic-purchases.csv: Is a directory"},
+      {"an immutable file", false,
+       [&](ScratchDir& dir) {
+         return setImmutable(path(dir, "north5clinic-purchases.csv"), true)
+                    ? std::string()
+                    : std::string("no immutable files here: ") + std::strerror(errno);
+       },
+       "open north5clinic-purchases.csv: Operation not permitted",
+       [&](ScratchDir& dir) { setImmutable(path(dir, "north5clinic-purchases.csv"), false); }},
+      {"a link loop", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("loop", path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("north5clinic-purchases.csv", path(dir, "loop"));
+         return std::string();
+       },
+       "open north5clinic-purchases.csv: Too many levels of symbolic links"},
+      {"a link into a missing folder", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("gone/north.csv", path(dir, "north5clinic-purchases.csv"));
+         return std::string();
+       },
+       "open north5clinic-purchases.csv: No such file or directory"},
+      {"a link to another output", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("CentralSales.csv", path(dir, "north5clinic-purchases.csv"));
+         return std::string();
+       },
+       "CentralSales.csv and north5clinic-purchases.csv are the same file"},
+      {"a hard link to another output", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "clinic-purchases.csv"));
+         std::filesystem::create_hard_link(path(dir, "CentralSales.csv"),
+                                           path(dir, "clinic-purchases.csv"));
+         return std::string();
+       },
+       "CentralSales.csv and clinic-purchases.csv are the same file"},
+      {"another user's link in a shared folder", false,
+       [&](ScratchDir& dir) -> std::string {
+         if (!root || !nobody()) return "needs root to give a link to another user";
+         dir.write("archive.csv", "old archive\n");
+         std::filesystem::remove(path(dir, "CentralSales.csv"));
+         std::filesystem::create_symlink("archive.csv", path(dir, "CentralSales.csv"));
+         if (::lchown(path(dir, "CentralSales.csv").c_str(), nobody()->uid, nobody()->gid) != 0 ||
+             ::chmod(dir.path().c_str(), 01777) != 0) {
+           return std::strerror(errno);
+         }
+         return "";
+       },
+       "CentralSales.csv: a link placed by another user in a shared folder is not followed"},
+      {"a file this user may not write", true,
+       [&](ScratchDir& dir) -> std::string {
+         if (::chmod(dir.path().c_str(), 0777) != 0) return std::strerror(errno);
+         for (const std::string& name : kOutputNames) ::chmod(path(dir, name).c_str(), 0666);
+         ::chmod(path(dir, "north5clinic-purchases.csv").c_str(), 0444);
+         return "";
+       },
+       "open north5clinic-purchases.csv: Permission denied"},
+      {"a folder that lets nothing be created", true,
+       [&](ScratchDir& dir) -> std::string {
+         if (::chmod(dir.path().c_str(), 0755) != 0) return std::strerror(errno);
+         for (const std::string& name : kOutputNames) ::chmod(path(dir, name).c_str(), 0666);
+         return "";
+       },
+       "CentralSales.csv cannot be replaced safely: its folder does not let a new file be created "
+       "(Permission denied)"},
+      {"a shared folder's file of another user", true,
+       [&](ScratchDir& dir) -> std::string {
+         if (!root || !nobody()) return "needs root to give files to another user";
+         if (::chmod(dir.path().c_str(), 01777) != 0) return std::strerror(errno);
+         // The others are the runner's; this one root's, though the runner may write it.
+         for (const std::string& name : kOutputNames) {
+           if (name == "north5clinic-purchases.csv") {
+             ::chmod(path(dir, name).c_str(), 0666);
+           } else if (::chown(path(dir, name).c_str(), nobody()->uid, nobody()->gid) != 0) {
+             return std::strerror(errno);
+           }
+         }
+         return "";
+       },
+       "rename north5clinic-purchases.csv: Operation not permitted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("March.csv", kMarchReport);
+    dir.write("CentralSales.csv", "old central\n");
+    for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
+    const std::string notHere = c.arrange(dir);
+    if (!notHere.empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", c.what, notHere.c_str());
+      c.tidy(dir);
+      continue;
+    }
+    TerminalRun::Surroundings surroundings;
+    if (c.asNobody && root) {
+      if (!nobody()) {
+        std::printf("[  SKIPPED ] %s: no user nobody\n", c.what);
+        continue;
+      }
+      surroundings.user = nobody();
+    }
+    if (c.asNobody && !root && ::chmod(dir.path().c_str(), 0777) != 0) continue;
+    const Files before = dir.snapshot();
+    {
+      TerminalRun run(dir.path(), surroundings);
+      ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+      ExitStatus status = run.waitExit();
+      EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
+      EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
+      EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
+    }
+    c.tidy(dir);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(before, dir.snapshot());
+    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+  }
+}
+
+std::string acl(const std::string& file) {
+  const std::string command = "getfacl --omit-header --absolute-names '" + file + "' 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupLinksAccessListAndAttributes) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  dir.write("CentralSales.csv", "old central\n");
+  for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
+  auto path = [&](const std::string& name) { return dir.path() + "/" + name; };
+  const bool root = ::geteuid() == 0;
+  // Owner 2002, group 3000, 0640: a file of another user the group may read.
+  if (root) {
+    ASSERT_EQ(0, ::chown(path("CentralSales.csv").c_str(), 2002, 3000));
+  }
+  ASSERT_EQ(0, ::chmod(path("CentralSales.csv").c_str(), 0640));
+  // A second name in another folder, as an import folder keeps it.
+  dir.makeDirectory("import");
+  std::filesystem::create_hard_link(path("mainstpharmacy-purchases.csv"), path("import/mainst.csv"));
+  const bool hasAttribute = ::setxattr(path("north5clinic-purchases.csv").c_str(), "user.origin",
+                                       "import", 6, 0) == 0;
+  const bool hasAcl =
+      std::system(("setfacl -m u:nobody:r '" + path("clinic-purchases.csv") + "' 2>/dev/null").c_str()) == 0;
+  const std::string aclBefore = acl(path("clinic-purchases.csv"));
+
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path("CentralSales.csv").c_str(), &st));
+  if (root) {
+    EXPECT_EQ(2002u, st.st_uid);
+    EXPECT_EQ(3000u, st.st_gid);
+  }
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ(kMarchCentralSales, dir.read("CentralSales.csv"));
+  struct stat other {};
+  ASSERT_EQ(0, ::stat(path("mainstpharmacy-purchases.csv").c_str(), &st));
+  ASSERT_EQ(0, ::stat(path("import/mainst.csv").c_str(), &other));
+  EXPECT_EQ(st.st_ino, other.st_ino);
+  EXPECT_EQ(kMarchPurchases.at("mainstpharmacy-purchases.csv"), dir.read("import/mainst.csv"));
+  if (hasAttribute) {
+    char value[16] = {};
+    EXPECT_EQ(6, ::getxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", value,
+                            sizeof value));
+    EXPECT_EQ("import", std::string(value));
+  }
+  if (hasAcl) {
+    EXPECT_NE(std::string::npos, aclBefore.find("user:nobody:r--")) << aclBefore;
+    EXPECT_EQ(aclBefore, acl(path("clinic-purchases.csv")));
+  }
+  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+}
+
+TEST(BooksSetTest, ALinkToAFileNotThereYetMakesTheFile) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  dir.makeDirectory("archive");
+  std::filesystem::create_symlink("archive/central.csv", dir.path() + "/CentralSales.csv");
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  EXPECT_TRUE(run.waitExit().exitedWith(0)) << run.describe();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/CentralSales.csv"));
+  EXPECT_EQ(kMarchCentralSales, dir.read("archive/central.csv"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path() + "/archive"),
+                             std::filesystem::directory_iterator()));
+}
+
+TEST(BooksSetTest, TheTemporariesAreThisUsersAloneWhileTheyAreWritten) {
+  MonthRun month(kSomeStores);
+  for (const auto& [name, content] : month.months.old) {
+    ::chmod((month.dir.path() + "/" + name).c_str(), 0644);
+  }
+  month.goAhead();
+  std::vector<std::string> seen;
+  ASSERT_TRUE(stopWhen(*month.run, [&] {
+    seen = hiddenEntries(month.dir);
+    return seen.size() >= 5;
+  }));
+  for (const std::string& name : hiddenEntries(month.dir)) {
+    struct stat st {};
+    if (::stat((month.dir.path() + "/" + name).c_str(), &st) != 0) continue;
+    EXPECT_EQ(0600u, st.st_mode & 07777) << name;
+  }
+  month.run->sendSignal(SIGCONT);
+  EXPECT_TRUE(month.run->waitExit().exitedWith(0)) << month.run->describe();
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((month.dir.path() + "/CentralSales.csv").c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
 }  // namespace
