@@ -480,10 +480,16 @@ TEST(BooksSetTest, TheTemporariesAreThisUsersAloneWhileTheyAreWritten) {
     seen = hiddenEntries(month.dir);
     return seen.size() >= 5;
   }));
+  // A temporary that is no longer this user's alone must be whole (or, in
+  // the swap, an old file waiting to go).
   for (const std::string& name : hiddenEntries(month.dir)) {
     struct stat st {};
-    if (::stat((month.dir.path() + "/" + name).c_str(), &st) != 0) continue;
-    EXPECT_EQ(0600u, st.st_mode & 07777) << name;
+    const std::string path = month.dir.path() + "/" + name;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) == 0600) continue;
+    const std::string output = name.substr(1, name.size() - 8);
+    const std::optional<std::string> content = month.dir.read(name);
+    EXPECT_TRUE(content == month.months.now.at(output) || content == month.months.old.at(output))
+        << name << " is " << std::oct << (st.st_mode & 07777) << " before it is whole";
   }
   month.run->sendSignal(SIGCONT);
   EXPECT_TRUE(month.run->waitExit().exitedWith(0)) << month.run->describe();
