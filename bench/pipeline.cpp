@@ -118,8 +118,8 @@ class StepTimes : public rxsplit::RunObserver {
     report_->readDone = nowNs();
     report_->sales = static_cast<std::int64_t>(sales.size());
   }
-  void centralWritten() override { report_->centralDone = nowNs(); }
-  void purchasesWritten(std::size_t stores) override {
+  void centralPrepared() override { report_->centralDone = nowNs(); }
+  void purchasesPrepared(std::size_t stores) override {
     report_->purchaseDone = nowNs();
     report_->stores = static_cast<std::int64_t>(stores);
   }

@@ -3,7 +3,10 @@
 #include <new>
 #include <vector>
 
+#include "files/folderlock.h"
+#include "files/leftovers.h"
 #include "files/outputfile.h"
+#include "files/outputset.h"
 #include "output/getstores.h"
 #include "output/makecsv.h"
 #include "output/makepurchasecsv.h"
@@ -32,6 +35,10 @@ Error withinMemory(const std::string& what, Step step) {
 }  // namespace
 
 Error runReport(const std::string& report, RunObserver* observer) {
+  // Held until the run ends, so that no other run mixes its files with ours.
+  FolderLock lock;
+  if (Error err = lockWorkingFolder(&lock)) return err;
+
   const std::string reading = "reading " + visibleName(report);
   // Carrying on after a report that could not be read would empty
   // CentralSales.csv.
@@ -50,18 +57,41 @@ Error runReport(const std::string& report, RunObserver* observer) {
     return err;
   }
 
-  // From here on a signal that ends the run removes the output file being
-  // written, so the old one stays whole.
-  CleanupOnFatalSignals removeTemporaryOnSignal(removeUnfinishedOutput);
-  if (Error err = withinMemory("writing " + kCentralSalesName, [&] { return MakeCSV(sales); })) {
+  std::vector<std::string> outputNames = {kCentralSalesName};
+  if (Error err = withinMemory(reading, [&] {
+        for (std::string& name : purchaseFileNames(stores)) outputNames.push_back(std::move(name));
+        return Error();
+      })) {
+    return err;
+  }
+
+  // What runs killed in the middle left; no run of ours is using it now.
+  removeLeftoverTemporaries(outputNames);
+
+  // From here on a signal that ends the run removes every temporary, so the
+  // old files stay whole.
+  CleanupOnFatalSignals removeTemporariesOnSignal(removeUnfinishedOutput);
+  OutputSet outputs;
+  if (Error err = withinMemory("writing " + kCentralSalesName,
+                               [&] { return outputs.prepare(outputNames); })) {
+    return err;
+  }
+  if (Error err = withinMemory("writing " + kCentralSalesName,
+                               [&] { return MakeCSV(sales, &outputs); })) {
+    return err;
+  }
+  observer->centralPrepared();
+
+  if (Error err = withinMemory("writing the purchase files",
+                               [&] { return MakePurchaseFiles(sales, stores, &outputs); })) {
+    return err;
+  }
+  observer->purchasesPrepared(stores.size());
+
+  if (Error err = withinMemory("writing the purchase files", [&] { return outputs.putInPlace(); })) {
     return err;
   }
   observer->centralWritten();
-
-  if (Error err = withinMemory("writing the purchase files",
-                               [&] { return MakePurchaseFiles(sales, stores); })) {
-    return err;
-  }
   observer->purchasesWritten(stores.size());
   if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));
   return {};

@@ -15,28 +15,33 @@ class RunObserver {
   virtual ~RunObserver() = default;
   /// The report has been read into `sales`; nothing is written yet.
   virtual void reportRead(const SalesList& sales) { (void)sales; }
-  /// CentralSales.csv has been written whole.
+  /// CentralSales.csv is whole in its temporary; nothing is replaced yet.
+  virtual void centralPrepared() {}
+  /// Every purchase file is whole in its temporary; `stores` is the number
+  /// of stores. Nothing is replaced yet.
+  virtual void purchasesPrepared(std::size_t stores) { (void)stores; }
+  /// CentralSales.csv is in place (told once all files are in place).
   virtual void centralWritten() {}
-  /// Every purchase file has been written; `stores` is the number of stores.
+  /// Every purchase file is in place; `stores` is the number of stores.
   virtual void purchasesWritten(std::size_t stores) { (void)stores; }
   /// After a complete run, when the report held rows that look like
   /// dispensings but were passed over: the notice (passedOverNotice).
   virtual void rowsPassedOver(const std::string& notice) { (void)notice; }
 };
 
-/// The run once the report is chosen: reads `report` (ProcessFile), checks
-/// the output names (checkOutputNames), writes CentralSales.csv (MakeCSV),
-/// then one purchase file per store (GetStores, MakePurchaseFiles), telling
-/// `observer` after each step.
-/// Returns the first failure unchanged. A report that cannot be read, or an
-/// output name that cannot be written, stops the run before any output file
-/// is touched, and a failed CentralSales.csv before any purchase file is
-/// written. Running out of memory gives "out of memory while reading
-/// March.csv", "out of memory while writing CentralSales.csv" or "out of
-/// memory while writing the purchase files"; every output file is replaced
-/// whole or not at all (OutputFile), and while they are written SIGINT,
-/// SIGTERM, SIGHUP and SIGQUIT remove the unfinished one before they end
-/// the process.
+/// The run once the report is chosen: takes the working folder's lock
+/// (lockWorkingFolder: "another rxsplit run is using this folder; run again
+/// when it has ended") and holds it to the end, reads `report` (ProcessFile), checks
+/// the output names (checkOutputNames), prepares every output file as one
+/// OutputSet, writes CentralSales.csv (MakeCSV), then one purchase file per
+/// store (GetStores, MakePurchaseFiles), and puts them all in place,
+/// telling `observer` after each step.
+/// Returns the first failure unchanged; until every file is whole no old
+/// file is changed, and a failure or a signal (SIGINT, SIGTERM, SIGHUP,
+/// SIGQUIT) before that removes every temporary. Running out of memory
+/// gives "out of memory while reading March.csv", "out of memory while
+/// writing CentralSales.csv" or "out of memory while writing the purchase
+/// files".
 Error runReport(const std::string& report, RunObserver* observer);
 
 }  // namespace rxsplit

@@ -222,21 +222,19 @@ std::string reportOfEmptyStoreSales(int rows) {
 }
 
 TEST(BooksTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporary) {
-  // With a file size limit the first file to outgrow it fails with EFBIG.
+  // With a file size limit the first file to outgrow it fails with EFBIG;
+  // SIGXFSZ is left at its default action, which would end the process.
   // 100 rows: CentralSales.csv 4,342 bytes, -purchases.csv 4,449 bytes.
   const std::string report = reportOfEmptyStoreSales(100);
   const Files old = {{"CentralSales.csv", "old central\n"}, {"-purchases.csv", "old purchases\n"}};
   struct Case {
     rlim_t limit;
     std::string message;
-    std::vector<std::string> lines;
-    bool centralWritten;
   };
   const Case cases[] = {
-      {4096, "write CentralSales.csv: File too large", {question("March.csv") + ": y\u2588"},
-       false},
-      {4400, "write -purchases.csv: File too large",
-       {question("March.csv") + ": y\u2588", kCentralWritten}, true},
+      {4096, "write CentralSales.csv: File too large"},
+      // CentralSales.csv is whole, but not put in place without its purchase file.
+      {4400, "write -purchases.csv: File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -250,16 +248,8 @@ TEST(BooksTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporary) {
     ExitStatus status = run.waitExit();
     EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
     EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
-    std::vector<std::string> lines = c.lines;
-    lines[0] = "v March.csv";
-    EXPECT_EQ(lines, run.screen().lines()) << run.describe();
-    Files snapshot = dir.snapshot();
-    EXPECT_EQ(old.at("-purchases.csv"), snapshot["-purchases.csv"]);
-    if (c.centralWritten) {
-      EXPECT_EQ(4342u, snapshot["CentralSales.csv"].size());
-    } else {
-      EXPECT_EQ(old.at("CentralSales.csv"), snapshot["CentralSales.csv"]);
-    }
+    EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
+    EXPECT_EQ(merged({{"March.csv", report}}, old), dir.snapshot());
     EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
   }
 }

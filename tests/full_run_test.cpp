@@ -199,7 +199,7 @@ TEST(FullRunTest, CentralSalesThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(before, dir.snapshot());
 }
 
-TEST(FullRunTest, APurchaseFileThatCannotBeWrittenEndsTheRunAfterTheOthers) {
+TEST(FullRunTest, APurchaseFileThatCannotBeWrittenChangesNoFile) {
   struct Case {
     std::vector<std::string> blocked;
     std::string message;
@@ -207,28 +207,23 @@ TEST(FullRunTest, APurchaseFileThatCannotBeWrittenEndsTheRunAfterTheOthers) {
   const Case cases[] = {
       {{"north5clinic-purchases.csv"}, "open north5clinic-purchases.csv: Is a directory"},
       {{"clinic-purchases.csv", "mainstpharmacy-purchases.csv", "north5clinic-purchases.csv"},
-       "open mainstpharmacy-purchases.csv: Is a directory "
-       "(and 2 more purchase files could not be written)"},
+       "open mainstpharmacy-purchases.csv: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ScratchDir dir;
     dir.write("March.csv", kMarchReport);
-    Files expected = merged({{"March.csv", kMarchReport}, {"CentralSales.csv", kMarchCentralSales}},
-                            kMarchPurchases);
-    for (const std::string& name : c.blocked) {
-      dir.makeDirectory(name);
-      expected[name] = "<directory>";
-    }
+    dir.write("CentralSales.csv", "old central\n");
+    for (const std::string& name : c.blocked) dir.makeDirectory(name);
+    Files before = dir.snapshot();
     TerminalRun run(dir.path());
     ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
     ExitStatus status = run.waitExit();
     EXPECT_TRUE(status.exitedWith(1)) << status;
     EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
-    // The first progress line, not the second.
-    EXPECT_EQ((std::vector<std::string>{"v March.csv", kCentralWritten}), run.screen().lines())
-        << run.describe();
-    EXPECT_EQ(expected, dir.snapshot());
+    // No progress line: not even CentralSales.csv is replaced.
+    EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
+    EXPECT_EQ(before, dir.snapshot());
   }
 }
 

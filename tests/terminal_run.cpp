@@ -1,6 +1,7 @@
 #include "terminal_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -37,11 +38,10 @@ int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT, SIGTTIN,
-                  SIGTTOU}) {
+                  SIGTTOU, SIGXFSZ}) {
     signal(sig, SIG_DFL);
   }
   if (fileSizeLimit != nullptr) {
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{*fileSizeLimit, *fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -173,6 +173,12 @@ TerminalRun::TerminalRun(const std::string& directory, Options options, Surround
     dup2(errFds[1], STDERR_FILENO);
     close(slave_);
     close(master_);
+    if (surroundings.user) {
+      if (setgroups(0, nullptr) != 0 || setgid(surroundings.user->gid) != 0 ||
+          setuid(surroundings.user->uid) != 0) {
+        _exit(126);
+      }
+    }
     if (pidFds[1] >= 0) runAsJob(dir, pidFds[1], fileSizeLimit, addressSpaceLimit);
     execRxsplit(dir, fileSizeLimit, addressSpaceLimit);
   }

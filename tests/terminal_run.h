@@ -65,13 +65,20 @@ class TerminalRun {
   };
   /// What else the program meets besides its terminal.
   struct Surroundings {
-    /// A file size limit (RLIMIT_FSIZE) for the program, with SIGXFSZ
-    /// ignored: a write beyond it fails with EFBIG, a full disk that needs
-    /// no mount.
+    /// A file size limit (RLIMIT_FSIZE) for the program, with SIGXFSZ at
+    /// its default action (the program ignores it itself): a write beyond
+    /// it fails with EFBIG, a full disk that needs no mount.
     std::optional<rlim_t> fileSizeLimit;
     /// Standard output on a pipe whose reading end is already closed, as in
     /// `rxsplit | true`; the terminal stays standard input.
     bool standardOutputClosed = false;
+    /// The user and group the program runs as, with no supplementary
+    /// groups (the test must be root to give them); unset: the test's own.
+    struct User {
+      uid_t uid;
+      gid_t gid;
+    };
+    std::optional<User> user;
     /// An address space limit (RLIMIT_AS) for the program: memory beyond it
     /// is refused, so out of memory needs no large machine.
     std::optional<rlim_t> addressSpaceLimit;

@@ -15,12 +15,19 @@ OutputFile::OutputFile(std::size_t bufferSize, WriteFunction writeFunction)
 OutputFile::~OutputFile() {
   // Reached without finish() only after a failure or an exception: the
   // buffer's bytes are dropped and the old file stays.
-  discardOutputTarget(&target_);
+  if (target_ != nullptr && !target_->whole) discardOutputTarget(target_);
 }
 
-Error OutputFile::create(const std::string& name) {
+Error OutputFile::create(const std::string& name, OutputSet* set) {
   name_ = name;
-  if (Error err = openOutputTarget(name, &target_)) return fail(std::move(err));
+  if (set == nullptr) {
+    ownSet_ = std::make_unique<OutputSet>();
+    if (Error err = ownSet_->prepare({name})) return fail(std::move(err));
+    set = ownSet_.get();
+  }
+  target_ = set->find(name);
+  if (target_ == nullptr) return fail(Error::system("open", name, ENOENT));
+  if (Error err = openOutputTarget(target_)) return fail(std::move(err));
   return Error();
 }
 
@@ -44,7 +51,7 @@ Error OutputFile::flush() {
   // A file that takes part of a block is asked for the rest: a disk that
   // fills up takes what fits and only then gives its reason.
   while (written < used_) {
-    ssize_t n = writeFunction_(target_.fd, buffer_.data() + written, used_ - written);
+    ssize_t n = writeFunction_(target_->fd, buffer_.data() + written, used_ - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The untaken bytes stay at the front, though nothing will write them.
@@ -61,13 +68,17 @@ Error OutputFile::flush() {
 
 Error OutputFile::finish() {
   if (Error err = flush()) return err;
-  if (Error err = commitOutputTarget(name_, &target_)) return fail(std::move(err));
+  if (target_->whole) return Error();
+  if (Error err = completeOutputTarget(target_)) return fail(std::move(err));
+  if (ownSet_) {
+    if (Error err = ownSet_->putInPlace()) return fail(std::move(err));
+  }
   return Error();
 }
 
 Error OutputFile::fail(Error error) {
   failure_ = std::move(error);
-  discardOutputTarget(&target_);
+  if (target_ != nullptr) discardOutputTarget(target_);
   return failure_;
 }
 

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.h"
+#include "files/outputset.h"
 #include "files/outputtarget.h"
 
 namespace rxsplit {
@@ -18,19 +20,18 @@ namespace rxsplit {
 /// the rest reaches it at finish(). So an output no longer than the buffer
 /// is written to the file in one piece, at the end.
 ///
-/// A regular file, or a name not there yet, is written into a temporary
-/// file beside it whose name begins with "." (so it is never a candidate
-/// report) and renamed over it by finish(): until then the old file stays
-/// exactly as it was, and after any failure, after destruction without
-/// finish(), or when the process ends by SIGINT, SIGTERM, SIGHUP or SIGQUIT
-/// while the handler installed around the writing calls
-/// removeUnfinishedOutput(), the temporary is gone and the old file is
-/// untouched. A name that is a symbolic link keeps its link: the file it
-/// leads to is replaced, its temporary made beside it. An existing file
-/// keeps its permission bits; a new one gets 0666 narrowed by the umask.
-/// Anything that is not a regular file (a device such as /dev/full, a FIFO)
-/// is opened and written in place, never renamed over; so is an existing
-/// file in a folder where this user can create nothing.
+/// A regular file, or a name not there yet, is written into a hidden
+/// temporary file beside it (see OutputSet and prepareOutputTarget), private
+/// to this user until it is whole; the old file receives no byte meanwhile.
+/// Created as part of an OutputSet, the file waits whole in its temporary
+/// after finish() until the set puts all its files in place; created alone,
+/// finish() puts it in place at once, as a set of one. After any failure,
+/// or destruction without finish(), the temporary is gone and the old file
+/// is untouched. An existing file keeps its owner, group, permission bits,
+/// access list, extended attributes and hard links; a new one gets 0666
+/// narrowed by the umask. A name that is a symbolic link keeps its link: the
+/// file it leads to is replaced. Anything that is not a regular file (a
+/// device such as /dev/full, a FIFO) is opened and written in place.
 ///
 /// The first failure of the file is kept: every later write(), flush() and
 /// finish() returns that same error at once and sends nothing more to the
@@ -51,9 +52,11 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   /// Opens `name` (relative to the working directory) for writing, as the
-  /// class comment says. Call once.
-  /// On failure returns "open NAME: REASON"; nothing on disk changed.
-  Error create(const std::string& name);
+  /// class comment says: the target `set` prepared for it, or, with no set,
+  /// a set of its own. Call once.
+  /// On failure returns the refusal (OutputSet::prepare) or "open NAME:
+  /// REASON"; nothing on disk changed.
+  Error create(const std::string& name, OutputSet* set = nullptr);
 
   /// Adds `bytes` to the buffer. A buffer that is full when more bytes
   /// follow is first written to the file whole.
@@ -77,8 +80,10 @@ class OutputFile {
   /// nothing. Fails as write() does.
   Error flush();
 
-  /// Flushes, closes, and puts the file in place of the old one. Returns the
-  /// failure of any step: write()'s, "close NAME: REASON" or "rename NAME:
+  /// Flushes, brings the data to the disk and closes the file: it is whole.
+  /// Without a set of its own it waits for OutputSet::putInPlace; with one,
+  /// it is put in place of the old one now. Returns the failure of any step:
+  /// write()'s, "sync NAME: REASON", "close NAME: REASON" or "rename NAME:
   /// REASON"; the old file is then untouched.
   Error finish();
 
@@ -89,12 +94,14 @@ class OutputFile {
   std::size_t used_ = 0;
   WriteFunction writeFunction_;
   std::string name_;
-  OutputTarget target_;
+  std::unique_ptr<OutputSet> ownSet_;
+  OutputTarget* target_ = nullptr;
   Error failure_;
 };
 
-/// Removes the temporary of the output file being written, if there is one.
-/// Async-signal-safe: for a handler of a signal that ends the process.
+/// Removes every temporary of the output files that is not in place yet,
+/// and every old content kept during the swap. Async-signal-safe: for a
+/// handler of a signal that ends the process.
 void removeUnfinishedOutput() noexcept;
 
 }  // namespace rxsplit

@@ -3,33 +3,43 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/outputfile.h"
 #include "files/outputtarget.h"
 #include "files/temporaryname.h"
 #include "files/windowsapi.h"
+#include "process/signals.h"
 
 namespace rxsplit {
 
 namespace {
 
-// The temporary being written, for a console control handler to remove: a
-// fixed buffer, since the handler may come at any point of the writing.
-wchar_t gTemporary[32768];
-std::atomic<bool> gHasTemporary{false};
+// Every temporary and every old file kept during the swap, for a console
+// control handler to remove. Changed only while FatalSignalsHeld lives,
+// which the handler waits for, so it never finds the list half changed.
+std::vector<std::wstring> gRegistry;
 
-void registerTemporary(const std::wstring& path) {
-  gHasTemporary = false;
-  if (path.size() >= std::size(gTemporary)) return;
-  std::wmemcpy(gTemporary, path.c_str(), path.size() + 1);
-  gHasTemporary = true;
+std::size_t registerPath(const std::wstring& path) {
+  FatalSignalsHeld held;
+  gRegistry.push_back(path);
+  return gRegistry.size() - 1;
 }
 
-void forgetTemporary() { gHasTemporary = false; }
+void forgetPath(std::size_t* slot) {
+  if (*slot == SIZE_MAX) return;
+  FatalSignalsHeld held;
+  gRegistry[*slot].clear();
+  *slot = SIZE_MAX;
+  if (std::all_of(gRegistry.begin(), gRegistry.end(),
+                  [](const std::wstring& path) { return path.empty(); })) {
+    gRegistry.clear();
+  }
+}
 
 Error takeHandle(const std::string& name, HANDLE file, OutputTarget* target) {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
@@ -41,33 +51,94 @@ Error takeHandle(const std::string& name, HANDLE file, OutputTarget* target) {
   return {};
 }
 
-Error openInPlace(const std::string& name, OutputTarget* target) {
-  HANDLE file = CreateFileW(fileSystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());
-  return takeHandle(name, file, target);
+std::string folderOf(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string baseOf(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+/// Puts the temporary of `target` in place; the old file waits at
+/// `target->previous` for a roll-back.
+Error placeOne(OutputTarget* target) {
+  const std::wstring temporary = fileSystemPath(target->temporary);
+  const std::wstring replaced = fileSystemPath(target->replaced);
+  DWORD code = ERROR_FILE_NOT_FOUND;
+  if (target->exists) {
+    const std::string backup = temporaryNameBeside(folderOf(target->replaced),
+                                                   baseOf(target->replaced), GetCurrentProcessId());
+    const std::wstring wideBackup = fileSystemPath(backup);
+    // ReplaceFileW keeps the old file's attributes and access list, and the
+    // old file itself under the backup name.
+    if (ReplaceFileW(replaced.c_str(), temporary.c_str(), wideBackup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr)) {
+      target->previousSlot = registerPath(wideBackup);
+      target->previous = backup;
+      forgetPath(&target->slot);
+      target->temporary.clear();
+      target->placed = true;
+      return {};
+    }
+    code = GetLastError();
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The old file went to the backup, the new one did not come: the old
+      // one goes back.
+      MoveFileExW(wideBackup.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+  }
+  if (code != ERROR_FILE_NOT_FOUND) return windowsError("rename", target->name, code);
+  if (!MoveFileExW(temporary.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return windowsError("rename", target->name, GetLastError());
+  }
+  forgetPath(&target->slot);
+  target->temporary.clear();
+  target->placed = true;
+  return {};
+}
+
+void rollBack(OutputTarget* target) {
+  if (!target->placed) return;
+  const std::wstring replaced = fileSystemPath(target->replaced);
+  if (target->previous.empty()) {
+    DeleteFileW(replaced.c_str());
+  } else {
+    MoveFileExW(fileSystemPath(target->previous).c_str(), replaced.c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  forgetPath(&target->previousSlot);
+  target->previous.clear();
+  target->placed = false;
 }
 
 }  // namespace
 
 void removeUnfinishedOutput() noexcept {
-  // The temporary is open with FILE_SHARE_DELETE: it goes when the process
-  // closes it, at the latest when the process ends.
-  if (gHasTemporary) DeleteFileW(gTemporary);
+  // The handler holds the lock of FatalSignalsHeld: the list is whole.
+  for (const std::wstring& path : gRegistry) {
+    if (!path.empty()) DeleteFileW(path.c_str());
+  }
 }
 
-Error openOutputTarget(const std::string& name, OutputTarget* target) {
+Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
   *target = OutputTarget();
-  if (name.empty() || name.back() == '/' || name.back() == '\\') return openInPlace(name, target);
+  target->name = name;
+  if (name.empty()) return windowsError("open", name, ERROR_PATH_NOT_FOUND);
+  if (name.back() == '/' || name.back() == '\\') return windowsError("open", name, ERROR_ACCESS_DENIED);
 
   const std::wstring wide = fileSystemPath(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_NOT_FOUND) return windowsError("open", name, code);
   }
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return openInPlace(name, target);
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return windowsError("open", name, ERROR_ACCESS_DENIED);
+  }
   // A read-only file is not replaced behind its back; one that another
   // program holds against writing (a spreadsheet showing it) could not be
   // replaced at the end: both fail now, before anything is written.
@@ -78,31 +149,41 @@ Error openOutputTarget(const std::string& name, OutputTarget* target) {
     if (probe == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());
     CloseHandle(probe);
   }
+  target->exists = exists;
+  target->replaced = name;
+  std::string identity = utf8Text(wide);
+  for (char& c : identity) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  target->identity = std::move(identity);
 
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = temporaryNameBeside(folder, base, GetCurrentProcessId());
-    std::wstring wideTemporary = fileSystemPath(temporary);
-    HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string temporary = temporaryNameBeside(folderOf(name), baseOf(name), GetCurrentProcessId());
+    const std::wstring wideTemporary = fileSystemPath(temporary);
+    HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      if (exists && code == ERROR_ACCESS_DENIED) {
+        return Error::failure(name + " cannot be replaced safely: its folder does not let a new "
+                                     "file be created (" +
+                              windowsError("", "", code).message().substr(3) + ")");
+      }
       return windowsError("open", name, code);
     }
-    if (Error err = takeHandle(name, file, target)) {
-      DeleteFileW(wideTemporary.c_str());
-      return err;
-    }
-    registerTemporary(wideTemporary);
+    CloseHandle(file);
+    target->slot = registerPath(wideTemporary);
     target->temporary = std::move(temporary);
-    target->replaced = name;
     return {};
   }
   return windowsError("open", name, ERROR_FILE_EXISTS);
+}
+
+Error openOutputTarget(OutputTarget* target) {
+  HANDLE file = CreateFileW(fileSystemPath(target->temporary).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return windowsError("open", target->name, GetLastError());
+  return takeHandle(target->name, file, target);
 }
 
 ssize_t writeToOutputTarget(int fd, const void* data, std::size_t size) {
@@ -110,52 +191,57 @@ ssize_t writeToOutputTarget(int fd, const void* data, std::size_t size) {
   return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
-Error commitOutputTarget(const std::string& name, OutputTarget* target) {
+Error completeOutputTarget(OutputTarget* target) {
   const int fd = target->fd;
   target->fd = -1;
+  // The data reaches the disk before the name does.
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (file != INVALID_HANDLE_VALUE && !FlushFileBuffers(file)) {
+    const Error err = windowsError("sync", target->name, GetLastError());
+    _close(fd);
+    discardOutputTarget(target);
+    return err;
+  }
   if (_close(fd) != 0) {
-    Error err = Error::system("close", name, errno);
+    const Error err = Error::system("close", target->name, errno);
     discardOutputTarget(target);
     return err;
   }
-  if (target->temporary.empty()) return {};
-  const std::wstring temporary = fileSystemPath(target->temporary);
-  const std::wstring replaced = fileSystemPath(target->replaced);
-  // ReplaceFileW keeps the old file's attributes and access list; a file
-  // that is not there (any more) is simply renamed into place.
-  bool done = ReplaceFileW(replaced.c_str(), temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                           nullptr) != 0;
-  DWORD code = done ? ERROR_SUCCESS : GetLastError();
-  // The one failure after which the old file is gone already: the new one
-  // must not go too.
-  const bool oldFileGone = code == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
-  if (!done && (code == ERROR_FILE_NOT_FOUND || oldFileGone)) {
-    done = MoveFileExW(temporary.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!done) code = GetLastError();
+  target->whole = true;
+  return {};
+}
+
+Error swapOutputTargets(std::vector<OutputTarget>* targets) {
+  Error failure;
+  {
+    FatalSignalsHeld held;
+    std::size_t placed = 0;
+    for (; placed < targets->size(); ++placed) {
+      if ((failure = placeOne(&(*targets)[placed]))) break;
+    }
+    if (failure) {
+      for (std::size_t i = placed; i-- > 0;) rollBack(&(*targets)[i]);
+    }
   }
-  if (!done && oldFileGone) {
-    forgetTemporary();
-    return windowsError("rename", name, code);
+  if (failure) {
+    for (OutputTarget& target : *targets) discardOutputTarget(&target);
+    return failure;
   }
-  if (!done) {
-    Error err = windowsError("rename", name, code);
-    discardOutputTarget(target);
-    return err;
+  for (OutputTarget& target : *targets) {
+    if (!target.previous.empty()) DeleteFileW(fileSystemPath(target.previous).c_str());
+    forgetPath(&target.previousSlot);
+    target.previous.clear();
   }
-  forgetTemporary();
-  target->temporary.clear();
   return {};
 }
 
 void discardOutputTarget(OutputTarget* target) {
   if (target->fd >= 0) _close(target->fd);
   target->fd = -1;
-  if (!target->temporary.empty()) {
-    DeleteFileW(fileSystemPath(target->temporary).c_str());
-    forgetTemporary();
-    target->temporary.clear();
-  }
+  if (target->temporary.empty()) return;
+  DeleteFileW(fileSystemPath(target->temporary).c_str());
+  forgetPath(&target->slot);
+  target->temporary.clear();
 }
 
 }  // namespace rxsplit

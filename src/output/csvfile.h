@@ -12,20 +12,22 @@
 namespace rxsplit {
 
 /// Writes the output file `fileName` in the working directory, replaced
-/// whole (see OutputFile), in the quoted CSV form through a 4096-byte buffer: `header`
+/// whole (see OutputFile) as part of `set` (prepared for it) or, when `set` is
+/// nullptr, alone, in the quoted CSV form through a 4096-byte buffer: `header`
 /// as its first record, then one record for each row number from 0 to
 /// `rowCount` - 1, the fields that `fieldsOf(row)` gives (a range of
-/// std::string_view that lives until the record is written); then flushes
-/// and closes it.
+/// std::string_view that lives until the record is written); then finishes
+/// it (OutputFile::finish).
 /// Returns the first failure to create, write, flush, close or put the file
 /// in place ("open NAME: REASON", "write NAME: REASON", "short write",
 /// "close NAME: REASON", "rename NAME: REASON"); after a failed record
 /// nothing more is written, and the old file is left exactly as it was.
 template <typename FieldsOf>
-Error writeCsvFile(const std::string& fileName, std::initializer_list<std::string_view> header,
-                   std::size_t rowCount, FieldsOf fieldsOf) {
+Error writeCsvFile(const std::string& fileName, OutputSet* set,
+                   std::initializer_list<std::string_view> header, std::size_t rowCount,
+                   FieldsOf fieldsOf) {
   OutputFile csvfile;
-  if (Error err = csvfile.create(fileName)) return err;
+  if (Error err = csvfile.create(fileName, set)) return err;
   CsvWriter writer(csvfile);
   if (Error err = writer.writeRecord(header)) return err;
   for (std::size_t row = 0; row < rowCount; ++row) {

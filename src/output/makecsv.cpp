@@ -9,9 +9,9 @@
 
 namespace rxsplit {
 
-Error MakeCSV(const SalesList& sales) {
+Error MakeCSV(const SalesList& sales, OutputSet* set) {
   SaleTexts texts;
-  return writeCsvFile(kCentralSalesName, {"din", "filldate", "qty", "rx", "patientname"},
+  return writeCsvFile(kCentralSalesName, set, {"din", "filldate", "qty", "rx", "patientname"},
                       sales.size(), [&](std::size_t row) {
                         const sale& s = sales[row];
                         texts.set(s);

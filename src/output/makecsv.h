@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error.h"
+#include "files/outputset.h"
 #include "report/sale.h"
 
 namespace rxsplit {
@@ -9,7 +10,7 @@ namespace rxsplit {
 inline const std::string kCentralSalesName = "CentralSales.csv";
 
 /// Writes CentralSales.csv in the working directory, replaced whole (see
-/// OutputFile):
+/// OutputFile), as part of `set` when it is given (prepared for the name):
 /// the header line "din","filldate","qty","rx","patientname" and one line
 /// per sale, in list order, in the quoted CSV form: DIN text, yyyy-mm-dd
 /// date, quantity text (output/saletexts.h), transaction number, store name.
@@ -19,6 +20,6 @@ inline const std::string kCentralSalesName = "CentralSales.csv";
 /// "short write", "close CentralSales.csv: REASON", "rename
 /// CentralSales.csv: REASON"). On failure the old file is left exactly as it
 /// was.
-Error MakeCSV(const SalesList& sales);
+Error MakeCSV(const SalesList& sales, OutputSet* set = nullptr);
 
 }  // namespace rxsplit

@@ -15,7 +15,18 @@ std::string purchaseFileName(std::string_view storeName) {
   return cleanStringForFilename(storeName) + "-purchases.csv";
 }
 
-Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores) {
+std::vector<std::string> purchaseFileNames(const std::vector<std::string>& stores) {
+  std::vector<std::string> fileNames;
+  std::unordered_map<std::string, std::size_t> fileByName;
+  for (const std::string& store : stores) {
+    std::string name = purchaseFileName(store);
+    if (fileByName.try_emplace(name, fileNames.size()).second) fileNames.push_back(std::move(name));
+  }
+  return fileNames;
+}
+
+Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores,
+                        OutputSet* set) {
   // Stores whose names clean to the same file name share one file, written
   // once; otherwise each store's file would replace the one before it.
   std::vector<std::string> fileNames;
@@ -55,7 +66,7 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
   for (std::size_t file = 0; file < fileNames.size(); ++file) {
     std::span<const std::uint32_t> fileRows(rows.data() + firstRow[file],
                                             firstRow[file + 1] - firstRow[file]);
-    Error err = MakePurchaseCSV(fileNames[file], sales, fileRows);
+    Error err = MakePurchaseCSV(fileNames[file], sales, fileRows, set);
     if (!err) continue;
     if (first) {
       ++moreFailures;
@@ -74,12 +85,12 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
 }
 
 Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
-                      std::span<const std::uint32_t> rows) {
+                      std::span<const std::uint32_t> rows, OutputSet* set) {
   SaleTexts texts;
   // A store's sales lie scattered through the list: the one a few rows ahead
   // is asked for early, so that its memory is at hand when its turn comes.
   constexpr std::size_t kAhead = 8;
-  return writeCsvFile(fileName, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
+  return writeCsvFile(fileName, set, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
                       rows.size(), [&](std::size_t i) {
                         if (i + kAhead < rows.size()) sales.prefetch(rows[i + kAhead]);
                         texts.set(sales[rows[i]]);

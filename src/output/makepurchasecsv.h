@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error.h"
+#include "files/outputset.h"
 #include "report/sale.h"
 
 namespace rxsplit {
@@ -17,17 +18,23 @@ namespace rxsplit {
 /// case, spaces or punctuation share one file name.
 std::string purchaseFileName(std::string_view storeName);
 
+/// The purchase file names of `stores` (as GetStores gives them), each once,
+/// in the order in which they first arise.
+std::vector<std::string> purchaseFileNames(const std::vector<std::string>& stores);
+
 /// Writes one purchase file per file name of `stores` (as GetStores gives
-/// them) into the working directory, in the order in which the names first
-/// arise from `stores`. A file holds the header line and the sales of every
+/// them) into the working directory, in the order of purchaseFileNames,
+/// each as part of `set` when it is given (prepared for those names). A file holds the header line and the sales of every
 /// store of `stores` that maps to its name, in the order of `sales`; sales
 /// of other stores are left out. Every file is attempted even when one
 /// fails. Returns the first failure's text (see MakePurchaseCSV), followed
 /// by " (and 1 more purchase file could not be written)" or " (and N more
 /// purchase files could not be written)" when later files failed too.
-Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores);
+Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores,
+                        OutputSet* set = nullptr);
 
-/// Writes the purchase file `fileName`, replaced whole (see OutputFile): the header
+/// Writes the purchase file `fileName`, replaced whole (see OutputFile), as
+/// part of `set` when it is given: the header
 /// line "Invoice","DIN","Pack Size","Qty","Invoice Date" and one line per
 /// sale of `sales` at the positions `rows`, in that order, in the quoted CSV
 /// form: transaction number, DIN text, "1", quantity text, yyyy-mm-dd date.
@@ -36,6 +43,6 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
 /// REASON", "rename NAME: REASON"). On failure the old file is left exactly
 /// as it was.
 Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
-                      std::span<const std::uint32_t> rows);
+                      std::span<const std::uint32_t> rows, OutputSet* set = nullptr);
 
 }  // namespace rxsplit

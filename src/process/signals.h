@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace rxsplit {
 
 /// Ignores SIGPIPE for the rest of the process: a closed standard output
@@ -18,12 +20,30 @@ void ignoreFileSizeLimitSignal();
 /// the signal handler, so it must be async-signal-safe. A signal that was
 /// ignored when the object was made stays ignored. The destructor puts the
 /// actions it found back. One at a time.
+/// On Windows: Ctrl-C, Ctrl-Break, a closed window, logoff and shutdown call
+/// `cleanup` and then end the process as they would have.
 class CleanupOnFatalSignals {
  public:
   explicit CleanupOnFatalSignals(void (*cleanup)() noexcept);
   ~CleanupOnFatalSignals();
   CleanupOnFatalSignals(const CleanupOnFatalSignals&) = delete;
   CleanupOnFatalSignals& operator=(const CleanupOnFatalSignals&) = delete;
+};
+
+/// While it lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP are held
+/// off: one that comes meanwhile takes effect when the object dies, so a
+/// short step is never cut in the middle. Objects may nest.
+/// On Windows the console's control events wait the same way before the
+/// clean-up of CleanupOnFatalSignals.
+class FatalSignalsHeld {
+ public:
+  FatalSignalsHeld();
+  ~FatalSignalsHeld();
+  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+
+ private:
+  std::uint64_t previous_[16];  // the signal mask it found (sigset_t)
 };
 
 }  // namespace rxsplit

@@ -1,14 +1,14 @@
 #include <signal.h>
 
+#include <cstring>
 #include <iterator>
 
+#include "process/fatalsignals_posix.h"
 #include "process/signals.h"
 
 namespace rxsplit {
 
 namespace {
-
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Shared with the signal handler, hence plain globals.
 void (*volatile gCleanup)() noexcept = nullptr;
@@ -16,13 +16,7 @@ struct sigaction gPrevious[std::size(kFatalSignals)];
 
 void onFatalSignal(int signal) {
   if (auto cleanup = gCleanup) cleanup();
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
-  // Blocked while this handler runs; delivered, with the default action, as
-  // soon as it returns.
-  raise(signal);
+  endBySignal(signal);
 }
 
 void ignoreSignal(int signal) {
@@ -33,6 +27,16 @@ void ignoreSignal(int signal) {
 }
 
 }  // namespace
+
+void endBySignal(int signal) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signal, &defaultAction, nullptr);
+  // Blocked while the handler runs; delivered, with the default action, as
+  // soon as it returns.
+  raise(signal);
+}
 
 void ignoreBrokenPipe() { ignoreSignal(SIGPIPE); }
 
@@ -55,6 +59,24 @@ CleanupOnFatalSignals::~CleanupOnFatalSignals() {
     sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
   }
   gCleanup = nullptr;
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(std::uint64_t[16]));
+
+FatalSignalsHeld::FatalSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kFatalSignals) sigaddset(&held, signal);
+  sigaddset(&held, SIGTSTP);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  std::memcpy(previous_, &previous, sizeof previous);
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() {
+  sigset_t previous;
+  std::memcpy(&previous, previous_, sizeof previous);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace rxsplit

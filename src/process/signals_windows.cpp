@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "process/signals.h"
 
@@ -9,11 +10,15 @@ namespace rxsplit {
 namespace {
 
 std::atomic<void (*)() noexcept> gCleanup{nullptr};
+// Taken by FatalSignalsHeld: a control event's handler, on a thread of its
+// own, waits for it before it cleans up and lets the process end.
+std::recursive_mutex gHeld;
 
 // Ctrl-C and Ctrl-Break (when the console processes them), a closed window,
 // logoff, shutdown: the cleanup, then the next handler, in the end the
 // system's, which ends the process.
 BOOL WINAPI onControlEvent(DWORD) {
+  std::lock_guard<std::recursive_mutex> held(gHeld);
   if (void (*cleanup)() noexcept = gCleanup.load()) cleanup();
   return FALSE;
 }
@@ -36,5 +41,9 @@ CleanupOnFatalSignals::~CleanupOnFatalSignals() {
   SetConsoleCtrlHandler(onControlEvent, FALSE);
   gCleanup = nullptr;
 }
+
+FatalSignalsHeld::FatalSignalsHeld() : previous_{} { gHeld.lock(); }
+
+FatalSignalsHeld::~FatalSignalsHeld() { gHeld.unlock(); }
 
 }  // namespace rxsplit

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "process/fatalsignals_posix.h"
 #include "terminal/escapes.h"
 
 namespace rxsplit {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Answered by the prompt between frames, not in the handler.
 constexpr int kNotedSignals[] = {SIGTSTP, SIGWINCH, SIGCONT};
 
@@ -42,13 +42,7 @@ void writeAll(int fd, std::string_view bytes) {
 
 void onFatalSignal(int signal) {
   restoreTerminal();
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
-  // Blocked while this handler runs; delivered, with the default action, as
-  // soon as it returns.
-  raise(signal);
+  endBySignal(signal);
 }
 
 void onNotedSignal(int signal) {

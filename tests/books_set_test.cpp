@@ -1,0 +1,502 @@
+// The books change as one unit: every output file new or every one as it
+// was, one run at a time in a folder, whatever ends the run.
+
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "scratch_dir.h"
+#include "terminal_run.h"
+
+namespace rxsplit::e2e {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+constexpr int kManyStores = 2000;
+constexpr int kSomeStores = 200;
+
+/// A report of `stores` stores with two sales each; `quantity` tells one
+/// month's report from another's.
+std::string manyStoresReport(int stores, int quantity) {
+  std::string report = "Customer,Period,Pill ID,Dispensed\n";
+  for (int store = 0; store < stores; ++store) {
+    for (const char* day : {"2020-03-02", "2020-03-05"}) {
+      report += "Store " + std::to_string(store) + "," + day + ",2245678," +
+                std::to_string(quantity) + "\n";
+    }
+  }
+  return report;
+}
+
+/// The names in `dir` that begin with ".": temporaries.
+std::vector<std::string> hiddenEntries(const ScratchDir& dir) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : dir.listing()) {
+    if (name.front() == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
+/// The output files in `dir`: every regular file but March.csv.
+Files outputs(const ScratchDir& dir) {
+  Files files = dir.snapshot();
+  files.erase("March.csv");
+  return files;
+}
+
+/// The output files a whole run writes from `report`.
+Files outputsOfAWholeRun(const std::string& report) {
+  ScratchDir dir;
+  dir.write("March.csv", report);
+  TerminalRun run(dir.path());
+  EXPECT_TRUE(run.waitForRawMode() && run.waitForLine(confirmLine("March.csv")));
+  run.type("y\r");
+  EXPECT_TRUE(run.waitExit().exitedWith(0)) << run.describe();
+  return outputs(dir);
+}
+
+/// This month's files of `stores` stores, and last month's: the same names
+/// with other contents. Made once.
+struct TwoMonths {
+  explicit TwoMonths(int stores)
+      : report(manyStoresReport(stores, 2)), now(outputsOfAWholeRun(report)) {
+    for (const auto& [name, content] : now) old[name] = "last month's " + name + "\n";
+  }
+  std::string report;
+  Files now;
+  Files old;
+};
+const TwoMonths& twoMonths(int stores) {
+  static std::map<int, TwoMonths> made;
+  return made.try_emplace(stores, stores).first->second;
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+/// A folder holding this month's report and last month's files, and a run
+/// started there that has been told to go ahead. The old files are put there
+/// once the run asks about the report alone, so that it asks with one
+/// question rather than a list of thousands.
+struct MonthRun {
+  const TwoMonths& months;
+  ScratchDir dir;
+  std::unique_ptr<TerminalRun> run;
+  ino_t oldCentral = 0;
+  explicit MonthRun(int stores) : months(twoMonths(stores)) {
+    dir.write("March.csv", months.report);
+    run = std::make_unique<TerminalRun>(dir.path());
+    EXPECT_TRUE(run->waitForRawMode() && run->waitForLine(confirmLine("March.csv")))
+        << run->describe();
+    for (const auto& [name, content] : months.old) dir.write(name, content);
+    oldCentral = inodeOf(dir.path() + "/CentralSales.csv");
+  }
+  void goAhead() { run->type("y\r"); }
+};
+
+/// Stops the run (SIGSTOP) as soon as `reached` holds for its folder; false
+/// when the run ended first.
+bool stopWhen(TerminalRun& run, const std::function<bool()>& reached) {
+  while (!reached()) {
+    if (run.waitExit(milliseconds(0)).finished) return false;
+  }
+  run.sendSignal(SIGSTOP);
+  return true;
+}
+
+
+/// Ctrl-C typed on the terminal, or a signal sent.
+void interrupt(TerminalRun& run, int sig) {
+  if (sig == SIGINT) {
+    run.type("\x03");
+  } else {
+    run.sendSignal(sig);
+  }
+}
+
+void expectTheOldSetOrTheNewSet(int sig) {
+  const TwoMonths& months = twoMonths(kManyStores);
+  ASSERT_EQ(static_cast<std::size_t>(kManyStores + 1), months.now.size());
+  struct Moment {
+    const char* what;
+    std::function<bool(const MonthRun&)> reached;
+  };
+  const Moment moments[] = {
+      {"the first temporary", [](const MonthRun& m) { return !hiddenEntries(m.dir).empty(); }},
+      {"half the temporaries",
+       [](const MonthRun& m) { return hiddenEntries(m.dir).size() >= kManyStores / 2; }},
+      // CentralSales.csv is put in place first: its new file means the swap has begun.
+      {"the swap",
+       [](const MonthRun& m) { return inodeOf(m.dir.path() + "/CentralSales.csv") != m.oldCentral; }},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    MonthRun month(kManyStores);
+    TerminalRun& run = *month.run;
+    month.goAhead();
+    ASSERT_TRUE(stopWhen(run, [&] { return moment.reached(month); }))
+        << "the run ended first\n" << run.describe();
+    interrupt(run, sig);
+    run.sendSignal(SIGCONT);
+    ExitStatus status = run.waitExit();
+    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(month.dir));
+    const Files after = outputs(month.dir);
+    const bool old = after == months.old;
+    const bool now = after == months.now;
+    EXPECT_TRUE(old || now) << after.size() << " files, a mix of old and new";
+    // Nothing is said before the set is in place.
+    if (old) {
+      const std::vector<std::string> lines = run.screen().lines();
+      EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), kCentralWritten))
+          << run.describe();
+    }
+  }
+}
+
+TEST(BooksSetTest, CtrlCLeavesTheWholeOldSetOrTheWholeNewSet) { expectTheOldSetOrTheNewSet(SIGINT); }
+
+TEST(BooksSetTest, SigtermLeavesTheWholeOldSetOrTheWholeNewSet) {
+  expectTheOldSetOrTheNewSet(SIGTERM);
+}
+
+TEST(BooksSetTest, SighupLeavesTheWholeOldSetOrTheWholeNewSet) {
+  expectTheOldSetOrTheNewSet(SIGHUP);
+}
+
+TEST(BooksSetTest, ASecondRunIsRefusedWhileTheFirstHoldsTheFolder) {
+  // Few stores: the second run's list shows them all.
+  MonthRun first(kSomeStores);
+  first.goAhead();
+  ASSERT_TRUE(stopWhen(*first.run, [&] { return !hiddenEntries(first.dir).empty(); }));
+  ASSERT_TRUE(first.run->waitForStopped(true));
+  const Files before = first.dir.snapshot();
+
+  TerminalRun second(first.dir.path());
+  ASSERT_TRUE(choose(second, first.dir.candidates(), "March.csv"));
+  ExitStatus status = second.waitExit();
+  EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << second.describe();
+  EXPECT_EQ("another rxsplit run is using this folder; run again when it has ended",
+            fatalMessage(second.errors()))
+      << escaped(second.errors());
+  EXPECT_EQ(before, first.dir.snapshot());
+
+  first.run->sendSignal(SIGCONT);
+  status = first.run->waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << first.run->describe();
+  EXPECT_EQ(first.months.now, outputs(first.dir));
+  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(first.dir));
+}
+
+TEST(BooksSetTest, TheTemporariesOfAKilledRunAreGoneAfterTheNextRun) {
+  MonthRun killed(kSomeStores);
+  killed.goAhead();
+  ASSERT_TRUE(stopWhen(*killed.run, [&] { return hiddenEntries(killed.dir).size() >= 10; }));
+  killed.run->sendSignal(SIGKILL);
+  EXPECT_TRUE(killed.run->waitExit().endedBySignal(SIGKILL));
+  ASSERT_FALSE(hiddenEntries(killed.dir).empty());
+  killed.dir.write(".notes", "not ours\n");
+
+  TerminalRun next(killed.dir.path());
+  ASSERT_TRUE(choose(next, killed.dir.candidates(), "March.csv"));
+  ExitStatus status = next.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << next.describe();
+  EXPECT_EQ(std::vector<std::string>{".notes"}, hiddenEntries(killed.dir));
+  Files expected = killed.months.now;
+  expected[".notes"] = "not ours\n";
+  EXPECT_EQ(expected, outputs(killed.dir));
+}
+
+/// The user "nobody", for what root would be let do.
+std::optional<TerminalRun::Surroundings::User> nobody() {
+  const passwd* user = ::getpwnam("nobody");
+  if (user == nullptr) return std::nullopt;
+  return TerminalRun::Surroundings::User{user->pw_uid, user->pw_gid};
+}
+
+bool setImmutable(const std::string& path, bool immutable) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+const std::vector<std::string> kOutputNames = {"CentralSales.csv", "mainstpharmacy-purchases.csv",
+                                               "north5clinic-purchases.csv", "clinic-purchases.csv"};
+
+TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool asNobody;  // run as another user than root, who would be let do it
+    // Prepares the folder; returns why the case cannot be tried here, or "".
+    std::function<std::string(ScratchDir&)> arrange;
+    std::string message;
+    std::function<void(ScratchDir&)> tidy = [](ScratchDir&) {};
+  };
+  auto path = [](const ScratchDir& dir, const std::string& name) { return dir.path() + "/" + name; };
+  const Case cases[] = {
+      {"a directory", false,
+       [](ScratchDir& dir) {
+         std::filesystem::remove(dir.path() + "/north5clinic-purchases.csv");
+         dir.makeDirectory("north5clinic-purchases.csv");
+         return std::string();
+       },
+       "open north5clinic-purchases.csv: Is a directory"},
+      {"an immutable file", false,
+       [&](ScratchDir& dir) {
+         return setImmutable(path(dir, "north5clinic-purchases.csv"), true)
+                    ? std::string()
+                    : std::string("no immutable files here: ") + std::strerror(errno);
+       },
+       "open north5clinic-purchases.csv: Operation not permitted",
+       [&](ScratchDir& dir) { setImmutable(path(dir, "north5clinic-purchases.csv"), false); }},
+      {"a link loop", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("loop", path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("north5clinic-purchases.csv", path(dir, "loop"));
+         return std::string();
+       },
+       "open north5clinic-purchases.csv: Too many levels of symbolic links"},
+      {"a link into a missing folder", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("gone/north.csv", path(dir, "north5clinic-purchases.csv"));
+         return std::string();
+       },
+       "open north5clinic-purchases.csv: No such file or directory"},
+      {"a link to another output", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("CentralSales.csv", path(dir, "north5clinic-purchases.csv"));
+         return std::string();
+       },
+       "CentralSales.csv and north5clinic-purchases.csv are the same file"},
+      {"a hard link to another output", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "clinic-purchases.csv"));
+         std::filesystem::create_hard_link(path(dir, "CentralSales.csv"),
+                                           path(dir, "clinic-purchases.csv"));
+         return std::string();
+       },
+       "CentralSales.csv and clinic-purchases.csv are the same file"},
+      {"another user's link in a shared folder", false,
+       [&](ScratchDir& dir) -> std::string {
+         if (!root || !nobody()) return "needs root to give a link to another user";
+         dir.write("archive.csv", "old archive\n");
+         std::filesystem::remove(path(dir, "CentralSales.csv"));
+         std::filesystem::create_symlink("archive.csv", path(dir, "CentralSales.csv"));
+         if (::lchown(path(dir, "CentralSales.csv").c_str(), nobody()->uid, nobody()->gid) != 0 ||
+             ::chmod(dir.path().c_str(), 01777) != 0) {
+           return std::strerror(errno);
+         }
+         return "";
+       },
+       "CentralSales.csv: a link placed by another user in a shared folder is not followed"},
+      {"a file this user may not write", true,
+       [&](ScratchDir& dir) -> std::string {
+         if (::chmod(dir.path().c_str(), 0777) != 0) return std::strerror(errno);
+         for (const std::string& name : kOutputNames) ::chmod(path(dir, name).c_str(), 0666);
+         ::chmod(path(dir, "north5clinic-purchases.csv").c_str(), 0444);
+         return "";
+       },
+       "open north5clinic-purchases.csv: Permission denied"},
+      {"a folder that lets nothing be created", true,
+       [&](ScratchDir& dir) -> std::string {
+         if (::chmod(dir.path().c_str(), 0755) != 0) return std::strerror(errno);
+         for (const std::string& name : kOutputNames) ::chmod(path(dir, name).c_str(), 0666);
+         return "";
+       },
+       "CentralSales.csv cannot be replaced safely: its folder does not let a new file be created "
+       "(Permission denied)"},
+      {"a shared folder's file of another user", true,
+       [&](ScratchDir& dir) -> std::string {
+         if (!root || !nobody()) return "needs root to give files to another user";
+         if (::chmod(dir.path().c_str(), 01777) != 0) return std::strerror(errno);
+         // The others are the runner's; this one root's, though the runner may write it.
+         for (const std::string& name : kOutputNames) {
+           if (name == "north5clinic-purchases.csv") {
+             ::chmod(path(dir, name).c_str(), 0666);
+           } else if (::chown(path(dir, name).c_str(), nobody()->uid, nobody()->gid) != 0) {
+             return std::strerror(errno);
+           }
+         }
+         return "";
+       },
+       "rename north5clinic-purchases.csv: Operation not permitted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("March.csv", kMarchReport);
+    dir.write("CentralSales.csv", "old central\n");
+    for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
+    const std::string notHere = c.arrange(dir);
+    if (!notHere.empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", c.what, notHere.c_str());
+      c.tidy(dir);
+      continue;
+    }
+    TerminalRun::Surroundings surroundings;
+    if (c.asNobody && root) {
+      if (!nobody()) {
+        std::printf("[  SKIPPED ] %s: no user nobody\n", c.what);
+        continue;
+      }
+      surroundings.user = nobody();
+    }
+    if (c.asNobody && !root && ::chmod(dir.path().c_str(), 0777) != 0) continue;
+    const Files before = dir.snapshot();
+    {
+      TerminalRun run(dir.path(), surroundings);
+      ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+      ExitStatus status = run.waitExit();
+      EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
+      EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
+      EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
+    }
+    c.tidy(dir);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(before, dir.snapshot());
+    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+  }
+}
+
+std::string acl(const std::string& file) {
+  const std::string command = "getfacl --omit-header --absolute-names '" + file + "' 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupLinksAccessListAndAttributes) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  dir.write("CentralSales.csv", "old central\n");
+  for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
+  auto path = [&](const std::string& name) { return dir.path() + "/" + name; };
+  const bool root = ::geteuid() == 0;
+  // Owner 2002, group 3000, 0640: a file of another user the group may read.
+  if (root) {
+    ASSERT_EQ(0, ::chown(path("CentralSales.csv").c_str(), 2002, 3000));
+  }
+  ASSERT_EQ(0, ::chmod(path("CentralSales.csv").c_str(), 0640));
+  // A second name in another folder, as an import folder keeps it.
+  dir.makeDirectory("import");
+  std::filesystem::create_hard_link(path("mainstpharmacy-purchases.csv"), path("import/mainst.csv"));
+  const bool hasAttribute = ::setxattr(path("north5clinic-purchases.csv").c_str(), "user.origin",
+                                       "import", 6, 0) == 0;
+  const bool hasAcl =
+      std::system(("setfacl -m u:nobody:r '" + path("clinic-purchases.csv") + "' 2>/dev/null").c_str()) == 0;
+  const std::string aclBefore = acl(path("clinic-purchases.csv"));
+
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path("CentralSales.csv").c_str(), &st));
+  if (root) {
+    EXPECT_EQ(2002u, st.st_uid);
+    EXPECT_EQ(3000u, st.st_gid);
+  }
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ(kMarchCentralSales, dir.read("CentralSales.csv"));
+  struct stat other {};
+  ASSERT_EQ(0, ::stat(path("mainstpharmacy-purchases.csv").c_str(), &st));
+  ASSERT_EQ(0, ::stat(path("import/mainst.csv").c_str(), &other));
+  EXPECT_EQ(st.st_ino, other.st_ino);
+  EXPECT_EQ(kMarchPurchases.at("mainstpharmacy-purchases.csv"), dir.read("import/mainst.csv"));
+  if (hasAttribute) {
+    char value[16] = {};
+    EXPECT_EQ(6, ::getxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", value,
+                            sizeof value));
+    EXPECT_EQ("import", std::string(value));
+  }
+  if (hasAcl) {
+    EXPECT_NE(std::string::npos, aclBefore.find("user:nobody:r--")) << aclBefore;
+    EXPECT_EQ(aclBefore, acl(path("clinic-purchases.csv")));
+  }
+  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+}
+
+TEST(BooksSetTest, ALinkToAFileNotThereYetMakesTheFile) {
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  dir.makeDirectory("archive");
+  std::filesystem::create_symlink("archive/central.csv", dir.path() + "/CentralSales.csv");
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  EXPECT_TRUE(run.waitExit().exitedWith(0)) << run.describe();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/CentralSales.csv"));
+  EXPECT_EQ(kMarchCentralSales, dir.read("archive/central.csv"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path() + "/archive"),
+                             std::filesystem::directory_iterator()));
+}
+
+TEST(BooksSetTest, TheTemporariesAreThisUsersAloneWhileTheyAreWritten) {
+  MonthRun month(kSomeStores);
+  for (const auto& [name, content] : month.months.old) {
+    ::chmod((month.dir.path() + "/" + name).c_str(), 0644);
+  }
+  month.goAhead();
+  std::vector<std::string> seen;
+  ASSERT_TRUE(stopWhen(*month.run, [&] {
+    seen = hiddenEntries(month.dir);
+    return seen.size() >= 5;
+  }));
+  // A temporary that is no longer this user's alone must be whole (or, in
+  // the swap, an old file waiting to go).
+  for (const std::string& name : hiddenEntries(month.dir)) {
+    struct stat st {};
+    const std::string path = month.dir.path() + "/" + name;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) == 0600) continue;
+    const std::string output = name.substr(1, name.size() - 8);
+    const std::optional<std::string> content = month.dir.read(name);
+    EXPECT_TRUE(content == month.months.now.at(output) || content == month.months.old.at(output))
+        << name << " is " << std::oct << (st.st_mode & 07777) << " before it is whole";
+  }
+  month.run->sendSignal(SIGCONT);
+  EXPECT_TRUE(month.run->waitExit().exitedWith(0)) << month.run->describe();
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((month.dir.path() + "/CentralSales.csv").c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777);
+}
+
+}  // namespace
+}  // namespace rxsplit::e2e
