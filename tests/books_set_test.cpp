@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "scratch_dir.h"
+#include "testing/scratchdir.h"
 #include "terminal_run.h"
 
 namespace rxsplit::e2e {

@@ -42,7 +42,7 @@ std::set<std::string> entries(const std::string& folder) {
 
 class OutputFilePosixTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.entered()); }
+  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
 TEST_F(OutputFilePosixTest, AFailedFileHasNoRoom) {
