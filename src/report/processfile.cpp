@@ -73,34 +73,27 @@ std::uint64_t hashOf(const SaleKey& key) {
 }
 
 /// Which sale of the list holds a key: the sales themselves hold the keys,
-/// so an entry is only the sale's position (plus one; 0 marks an empty slot),
-/// four bytes. That bounds a report to 2^32 - 1 sales, 128 GiB of them.
+/// so an entry is only the sale's position and a tag of its key's hash,
+/// eight bytes. That bounds a report to 3 * 2^30 sales, 96 GiB of them.
 class SaleIndex {
  public:
-  explicit SaleIndex(const SalesList* sales) : table_(Traits{sales}), sales_(sales) {}
+  explicit SaleIndex(const SalesList* sales) : sales_(sales) {}
 
   /// The position of the sale with `key`; when there is none, `position` is
   /// recorded for it. Returns the position and whether it was recorded.
   std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::size_t position) {
-    auto [entry, added] = table_.findOrAdd(
-        hashOf(key), [&](std::uint32_t e) { return keyOf((*sales_)[e - 1]) == key; },
-        static_cast<std::uint32_t>(position + 1));
-    return {*entry - std::size_t{1}, added};
+    return index_.findOrAdd(
+        hashOf(key), [&](std::uint32_t at) { return keyOf((*sales_)[at]) == key; },
+        static_cast<std::uint32_t>(position));
   }
 
   /// Asks the memory for the slot where a lookup of `key` begins.
-  void prefetch(const SaleKey& key) const { table_.prefetch(hashOf(key)); }
+  void prefetch(const SaleKey& key) const { index_.prefetch(hashOf(key)); }
 
  private:
   static SaleKey keyOf(const sale& s) { return SaleKey{s.store, s.saleDate, s.din}; }
 
-  struct Traits {
-    const SalesList* sales;
-    static bool isEmpty(std::uint32_t entry) { return entry == 0; }
-    std::uint64_t hash(std::uint32_t entry) const { return hashOf(keyOf((*sales)[entry - 1])); }
-  };
-
-  FlatHashTable<std::uint32_t, Traits> table_;
+  FlatHashIndex index_;
   const SalesList* sales_;
 };
 
