@@ -519,11 +519,15 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
   PeerResult result;
   result.rows = rows;
   result.rxsplitSeconds = result.duckdbSeconds[0] = result.duckdbSeconds[1] = 1e300;
+  double rxsplitCpu = 0;
   bench::PeerRun best[2];
   for (int i = 0; i < reps; ++i) {
     const std::int64_t forked = nowNs();
     RunResult run = timeRun();
-    result.rxsplitSeconds = std::min(result.rxsplitSeconds, static_cast<double>(run.exited - forked) / 1e9);
+    if (static_cast<double>(run.exited - forked) / 1e9 < result.rxsplitSeconds) {
+      result.rxsplitSeconds = static_cast<double>(run.exited - forked) / 1e9;
+      rxsplitCpu = run.cpuSeconds;
+    }
     for (int threads = 1; threads <= 2; ++threads) {
       std::string why;
       std::optional<bench::PeerRun> duck = bench::runDuckDbPeer(peer, report, threads, out, &why);
@@ -540,11 +544,13 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
   }
   bench::removeTree(out);
   std::printf("%9s duckdb: %" PRId64 " sales; 1 thread %.1f ms (cpu %.1f, peak %.1f MiB), 2 threads %.1f ms "
-              "(cpu %.1f, peak %.1f MiB); rxsplit %.1f ms, fork to exit; duckdb / rxsplit: %.2f and %.2f\n",
+              "(cpu %.1f, peak %.1f MiB); rxsplit %.1f ms (cpu %.1f), fork to exit\n"
+              "%9s duckdb / rxsplit: %.2f on 1 thread, %.2f on 2 threads (cpu %.2f and %.2f)\n",
               "", best[0].sales, result.duckdbSeconds[0] * 1e3, best[0].cpuSeconds * 1e3, mib(best[0].peakKib),
               result.duckdbSeconds[1] * 1e3, best[1].cpuSeconds * 1e3, mib(best[1].peakKib),
-              result.rxsplitSeconds * 1e3, result.duckdbSeconds[0] / result.rxsplitSeconds,
-              result.duckdbSeconds[1] / result.rxsplitSeconds);
+              result.rxsplitSeconds * 1e3, rxsplitCpu * 1e3, "", result.duckdbSeconds[0] / result.rxsplitSeconds,
+              result.duckdbSeconds[1] / result.rxsplitSeconds, best[0].cpuSeconds / rxsplitCpu,
+              best[1].cpuSeconds / rxsplitCpu);
   return result;
 }
 
