@@ -3,6 +3,7 @@
 //
 //   pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--distinct] [--reps R]
 //            [--merge-rows A,B] [--cache warm|cold] [--dir DIR] [--keep]
+//            [--peer duckdb]
 //
 // For each size in LIST (default 100000,1000000) it writes a report with
 // gen_report (which must stand beside this program) into a scratch folder,
@@ -37,6 +38,10 @@
 // most half the report's size; ten times the rows within 11 times the time;
 // with --distinct, at most 64 bytes of peak memory per sale.
 //
+// With --peer duckdb each size is also made by DuckDB (duckdb/, through node)
+// on 1 and on 2 threads, interleaved with runs of rxsplit, and both are timed
+// from the fork to the reaped exit; see comparePeer.
+//
 // Every output file is hashed (FNV-1a over names and bytes), so a change
 // that is meant to keep the output the same can be checked by comparing the
 // digests printed before and after it.
@@ -58,10 +63,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "duckdbpeer.h"
 #include "error.h"
 #include "run.h"
 
@@ -349,6 +356,7 @@ struct Options {
   bool cold = false;
   std::string dir;
   bool keep = false;
+  bool peerDuckDb = false;
 };
 
 std::vector<std::uint64_t> parseList(const char* text) {
@@ -377,7 +385,7 @@ std::vector<std::uint64_t> parseList(const char* text) {
   std::fprintf(stderr,
                "usage: pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--distinct] [--reps R]\n"
                "                [--merge-rows A,B | --merge-rows none] [--cache warm|cold]\n"
-               "                [--dir DIR] [--keep]\n"
+               "                [--dir DIR] [--keep] [--peer duckdb]\n"
                "LIST is comma-separated row counts, e.g. 1e5,1e6 (default 100000,1000000)\n");
   std::exit(2);
 }
@@ -412,6 +420,9 @@ Options parseOptions(int argc, char** argv) {
       options.cold = std::string_view(value) == "cold";
     } else if (arg == "--dir") {
       options.dir = value;
+    } else if (arg == "--peer") {
+      if (std::string_view(value) != "duckdb") usage();
+      options.peerDuckDb = true;
     } else {
       usage();
     }
@@ -487,6 +498,64 @@ void printRow(const SizeResult& r) {
 
 const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 
+// --- The DuckDB peer --------------------------------------------------------
+
+struct PeerResult {
+  std::uint64_t rows = 0;
+  double rxsplitSeconds = 0;
+  double duckdbSeconds[2] = {0, 0};  // on 1 and on 2 threads
+};
+
+/// The report of this size made R times by rxsplit and by DuckDB on 1 and on
+/// 2 threads, taking turns so that a busy machine disturbs them alike; each
+/// a fresh process timed from its fork to its reaped exit (so node's start
+/// and the loading of DuckDB count, as the start of rxsplit does). DuckDB
+/// writes under the folder duckdb-out, removed afterwards.
+std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64_t rows, int reps) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) dieErrno("getcwd");
+  const std::string report = std::string(cwd) + "/" + kReportName;
+  const std::string out = std::string(cwd) + "/duckdb-out";
+  PeerResult result;
+  result.rows = rows;
+  result.rxsplitSeconds = result.duckdbSeconds[0] = result.duckdbSeconds[1] = 1e300;
+  double rxsplitCpu = 0;
+  bench::PeerRun best[2];
+  for (int i = 0; i < reps; ++i) {
+    const std::int64_t forked = nowNs();
+    RunResult run = timeRun();
+    if (static_cast<double>(run.exited - forked) / 1e9 < result.rxsplitSeconds) {
+      result.rxsplitSeconds = static_cast<double>(run.exited - forked) / 1e9;
+      rxsplitCpu = run.cpuSeconds;
+    }
+    for (int threads = 1; threads <= 2; ++threads) {
+      std::string why;
+      std::optional<bench::PeerRun> duck = bench::runDuckDbPeer(peer, report, threads, out, &why);
+      if (!duck) {
+        std::printf("%9s duckdb: %s\n", "", why.c_str());
+        bench::removeTree(out);
+        return std::nullopt;
+      }
+      if (duck->seconds() < result.duckdbSeconds[threads - 1]) {
+        result.duckdbSeconds[threads - 1] = duck->seconds();
+        best[threads - 1] = *duck;
+      }
+    }
+  }
+  bench::removeTree(out);
+  std::printf("%9s duckdb: %" PRId64 " sales; 1 thread %.1f ms (cpu %.1f, peak %.1f MiB), 2 threads %.1f ms "
+              "(cpu %.1f, peak %.1f MiB); rxsplit %.1f ms (cpu %.1f), fork to exit\n"
+              "%9s duckdb / rxsplit: %.2f on 1 thread, %.2f on 2 threads (cpu %.2f and %.2f)\n",
+              "", best[0].sales, result.duckdbSeconds[0] * 1e3, best[0].cpuSeconds * 1e3, mib(best[0].peakKib),
+              result.duckdbSeconds[1] * 1e3, best[1].cpuSeconds * 1e3, mib(best[1].peakKib),
+              result.rxsplitSeconds * 1e3, rxsplitCpu * 1e3, "", result.duckdbSeconds[0] / result.rxsplitSeconds,
+              result.duckdbSeconds[1] / result.rxsplitSeconds, best[0].cpuSeconds / rxsplitCpu,
+              best[1].cpuSeconds / rxsplitCpu);
+  return result;
+}
+
+// -----------------------------------------------------------------------------
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -508,6 +577,13 @@ int main(int argc, char** argv) {
   if (chdir(dir.c_str()) != 0) dieErrno("chdir " + dir);
 
   gCold = options.cold;
+  std::optional<bench::DuckDbPeer> peer;
+  if (options.peerDuckDb) {
+    std::string why;
+    peer = bench::setUpDuckDbPeer(selfDirectory() + "/duckdb", &why);
+    if (!peer) std::printf("peer duckdb: skipped (%s)\n", why.c_str());
+  }
+  std::vector<PeerResult> peerResults;
   std::printf("scratch folder %s; seed %s, skew %s%%, best of %d; page cache %s for both the plain read and the run\n",
               dir.c_str(), options.seed.c_str(), options.skew.c_str(), options.reps,
               gCold ? "cold (report dropped before each)" : "warm");
@@ -526,6 +602,11 @@ int main(int argc, char** argv) {
     std::uint64_t digest = outputDigest(&files, &bytes);
     std::printf("%9s output: %" PRId64 " files, %" PRId64 " bytes, digest %016" PRIx64 "\n", "", files, bytes,
                 digest);
+    if (peer) {
+      if (std::optional<PeerResult> compared = comparePeer(*peer, rows, options.reps)) {
+        peerResults.push_back(*compared);
+      }
+    }
     std::fflush(stdout);
   }
 
@@ -555,6 +636,13 @@ int main(int argc, char** argv) {
                   perSaleChecked ? (perSale <= 64 ? " (<= 64: ok)" : " (<= 64: MISSED)") : "");
       if (perSaleChecked) allOk = allOk && perSale <= 64;
     }
+  }
+  for (const PeerResult& p : peerResults) {
+    const double ratio = p.duckdbSeconds[1] / p.rxsplitSeconds;
+    const bool checked = p.rows == 1000000 && !options.distinct;
+    std::printf("  %" PRIu64 " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s\n", p.rows, ratio,
+                checked ? (ratio >= 4 ? " (>= 4: ok)" : " (>= 4: MISSED)") : "");
+    if (checked) allOk = allOk && ratio >= 4;
   }
   for (const SizeResult& big : results) {
     for (const SizeResult& small : results) {

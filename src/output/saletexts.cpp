@@ -5,11 +5,19 @@
 #include <cstring>
 #include <iterator>
 
+#include "text/decimaltext.h"
+
 namespace rxsplit {
 namespace {
 
-std::size_t writeDin(std::int64_t din, char* out, std::size_t room) {
-  return static_cast<std::size_t>(std::to_chars(out, out + room, din).ptr - out);
+std::size_t writeDin(std::int64_t din, char* out) {
+  char* end = out;
+  auto magnitude = static_cast<std::uint64_t>(din);
+  if (din < 0) {
+    *end++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return static_cast<std::size_t>(writeDecimal(magnitude, end) - out);
 }
 
 std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
@@ -29,7 +37,7 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
     const auto whole = static_cast<std::int64_t>(magnitude);
     char* end = out;
     if (std::signbit(quantity)) *end++ = '-';
-    end = std::to_chars(end, out + room, whole).ptr;
+    end = writeDecimal(static_cast<std::uint64_t>(whole), end);
     *end++ = '.';
     *end++ = magnitude == static_cast<double>(whole) ? '0' : '5';
     return static_cast<std::size_t>(end - out);
@@ -43,7 +51,7 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
 }  // namespace
 
 void SaleTexts::set(const sale& s) {
-  dinSize_ = writeDin(s.din, din_, sizeof din_);
+  dinSize_ = writeDin(s.din, din_);
   // Sales stand in the order of the report, mostly by day: the date text is
   // made again only when the day changes.
   if (!dateSet_ || s.saleDate != dateDay_) {

@@ -92,4 +92,75 @@ class FlatHashTable {
   Traits traits_;
 };
 
+/// An index of positions in a sequence that holds the keys itself (a list
+/// of records, say), in one array of eight-byte entries: a position and the
+/// upper half of its key's mixed hash, the tag. A lookup asks whether the key
+/// at a position matches only when the tag does, so a key that is not there
+/// is told from the entries it passes without a read of the sequence, and
+/// growth places the entries from their tags alone. With the tags probes are
+/// cheap, so the array is kept at most three quarters full, which holds the
+/// eight-byte entries to the memory of four-byte ones kept half full.
+/// It holds at most 3 * 2^30 positions (a table of 2^32 slots).
+class FlatHashIndex {
+ public:
+  std::size_t size() const { return count_; }
+
+  /// The position with hash `hash` for which `matches(position)` holds; when
+  /// there is none, `position` (whose key's hash is `hash`) is put in.
+  /// Returns the position and whether it was put in.
+  template <typename Matches>
+  std::pair<std::uint32_t, bool> findOrAdd(std::uint64_t hash, Matches matches, std::uint32_t position) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+    const std::uint64_t mixed = mix(hash);
+    const auto tag = static_cast<std::uint32_t>(mixed >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(mixed >> shift_);; i = (i + 1) & mask) {
+      Entry& slot = slots_[i];
+      if (slot.positionPlusOne == 0) {
+        slot = Entry{position + 1, tag};
+        ++count_;
+        return {position, true};
+      }
+      if (slot.tag == tag && matches(slot.positionPlusOne - 1)) return {slot.positionPlusOne - 1, false};
+    }
+  }
+
+  /// Asks the memory for the slot where a lookup of `hash` begins, so that a
+  /// lookup made a little later finds it at hand.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::size_t>(mix(hash) >> shift_)]);
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t positionPlusOne;  // 0 marks an empty slot
+    std::uint32_t tag;
+  };
+
+  // The same mixing as FlatHashTable's; a slot is the top bits of the mixed
+  // hash, so a tag holds its slot for tables of up to 2^32 slots.
+  static std::uint64_t mix(std::uint64_t hash) {
+    hash ^= hash >> 29;
+    return hash * 0x9E3779B97F4A7C15ULL;
+  }
+
+  void grow() {
+    std::vector<Entry> old = std::move(slots_);
+    const std::size_t size = old.empty() ? 256 : old.size() * 2;
+    slots_.assign(size, Entry{0, 0});
+    shift_ = 64 - std::countr_zero(size);
+    const std::size_t mask = size - 1;
+    for (const Entry& entry : old) {
+      if (entry.positionPlusOne == 0) continue;
+      auto i = static_cast<std::size_t>((std::uint64_t{entry.tag} << 32) >> shift_);
+      while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
+      slots_[i] = entry;
+    }
+  }
+
+  std::vector<Entry> slots_;
+  std::size_t count_ = 0;
+  int shift_ = 64;
+};
+
 }  // namespace rxsplit

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <random>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace rxsplit {
 namespace {
@@ -101,6 +103,69 @@ TEST(FlatHashTable, SameAsAStandardMap) {
       EXPECT_EQ(value, entry->value);
     }
   }
+}
+
+// The index's sequence: keys by position, as a list of records holds them.
+struct Sequence {
+  std::vector<std::uint64_t> keys;
+  std::uint64_t (*hashOf)(std::uint64_t key);
+  int reads = 0;  // keys read by the index's lookups
+
+  std::pair<std::uint32_t, bool> findOrAdd(FlatHashIndex& index, std::uint64_t key) {
+    auto result = index.findOrAdd(
+        hashOf(key),
+        [&](std::uint32_t at) {
+          ++reads;
+          return keys[at] == key;
+        },
+        static_cast<std::uint32_t>(keys.size()));
+    if (result.second) keys.push_back(key);
+    return result;
+  }
+};
+
+// Against std::unordered_map, through many growths, with hashes that spread,
+// that collide in a few long runs, and that all collide.
+TEST(FlatHashIndex, SameAsAStandardMap) {
+  struct Case {
+    const char* name;
+    std::uint64_t (*hashOf)(std::uint64_t);
+    int operations;
+  };
+  const Case cases[] = {{"spread", identity, 20000}, {"few hashes", fewHashes, 3000},
+                        {"one hash", oneHash, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlatHashIndex index;
+    Sequence sequence{{}, c.hashOf};
+    std::unordered_map<std::uint64_t, std::uint32_t> expected;
+    std::mt19937_64 random(11);
+    for (int i = 0; i < c.operations; ++i) {
+      std::uint64_t key = random() % static_cast<std::uint64_t>(c.operations);
+      auto [position, added] = sequence.findOrAdd(index, key);
+      auto [known, expectedAdded] =
+          expected.try_emplace(key, static_cast<std::uint32_t>(expected.size()));
+      ASSERT_EQ(expectedAdded, added) << key;
+      ASSERT_EQ(known->second, position) << key;
+      ASSERT_EQ(expected.size(), index.size());
+    }
+    for (const auto& [key, position] : expected) {
+      ASSERT_EQ(std::make_pair(position, false), sequence.findOrAdd(index, key)) << key;
+    }
+  }
+}
+
+// A key that is not there is told from the tags: the sequence is read only
+// for the key that is found, once, however full the index and after growth.
+TEST(FlatHashIndex, ReadsTheSequenceOnlyForAMatchingTag) {
+  FlatHashIndex index;
+  Sequence sequence{{}, identity};
+  index.prefetch(1);
+  for (std::uint64_t key = 0; key < 10000; ++key) sequence.findOrAdd(index, key * 7919);
+  EXPECT_EQ(0, sequence.reads);
+  index.prefetch(7919);
+  EXPECT_EQ(std::make_pair(std::uint32_t{1}, false), sequence.findOrAdd(index, 7919));
+  EXPECT_EQ(1, sequence.reads);
 }
 
 }  // namespace

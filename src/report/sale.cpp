@@ -1,10 +1,11 @@
 #include "report/sale.h"
 
-#include <charconv>
 #include <chrono>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "text/decimaltext.h"
 
 namespace rxsplit {
 
@@ -35,7 +36,7 @@ std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view 
 char* TransactionNumber::writeText(char* out) const {
   *out++ = 'T';
   for (unsigned i = (bits_ >> 5) & 0x7; i > 0; --i) *out++ = '0';
-  out = std::to_chars(out, out + 17, value()).ptr;  // kMaxValue has 17 digits
+  out = writeDecimal(value(), out);  // kMaxValue has 17 digits
   if ((bits_ & kMinus) != 0) {
     *out++ = '-';
     *out++ = static_cast<char>('0' + (bits_ & 0xF));

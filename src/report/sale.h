@@ -32,6 +32,14 @@ class TransactionNumber {
   /// any other text.
   static std::optional<TransactionNumber> fromDigits(std::string_view digits);
 
+  /// The number whose text is "T", `leadingZeros` zeros (at most four), the
+  /// decimal digits of `value` (at most kMaxValue) and, when `minusDigit` is
+  /// given, "-" and that digit: what fromDigits gives for that text.
+  static TransactionNumber fromParts(std::uint64_t value, unsigned leadingZeros,
+                                     std::optional<unsigned> minusDigit) {
+    return TransactionNumber(value, leadingZeros, minusDigit ? kMinus | *minusDigit : 0);
+  }
+
   /// True when the text is "T" and the decimal digits of value(), so that
   /// counting on from it is counting on from value().
   bool isWhole() const { return (bits_ & 0xFF) == 0; }

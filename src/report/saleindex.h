@@ -23,27 +23,26 @@ struct SaleKey {
 };
 
 /// Which sale of a sales list holds a key. The sales themselves hold the
-/// keys, so an entry is only the sale's position (plus one; 0 marks an empty
-/// slot), four bytes. That bounds a list to 2^32 - 1 sales, 128 GiB of them.
+/// keys, so an entry is only the sale's position and a tag of its key's
+/// hash, eight bytes. That bounds a list to 3 * 2^30 sales, 96 GiB of them.
 class SaleIndex {
  public:
   /// An index of `sales`, which must be empty now and grow only by the
   /// positions recorded here.
-  explicit SaleIndex(const SalesList* sales) : table_(Traits{sales}), sales_(sales) {}
+  explicit SaleIndex(const SalesList* sales) : sales_(sales) {}
 
   /// The position of the sale with `key`; when there is none, `position` is
   /// recorded for it, where the caller then puts a sale with that key.
   /// Returns the position and whether it was recorded.
   std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::size_t position) {
-    auto [entry, added] = table_.findOrAdd(
-        hashOf(key), [&](std::uint32_t e) { return SaleKey::of((*sales_)[e - 1]) == key; },
-        static_cast<std::uint32_t>(position + 1));
-    return {*entry - std::size_t{1}, added};
+    return index_.findOrAdd(
+        hashOf(key), [&](std::uint32_t at) { return SaleKey::of((*sales_)[at]) == key; },
+        static_cast<std::uint32_t>(position));
   }
 
   /// Asks the memory for the slot where a lookup of `key` begins, so that a
   /// lookup made a little later finds it at hand.
-  void prefetch(const SaleKey& key) const { table_.prefetch(hashOf(key)); }
+  void prefetch(const SaleKey& key) const { index_.prefetch(hashOf(key)); }
 
  private:
   static std::uint64_t hashOf(const SaleKey& key) {
@@ -52,13 +51,7 @@ class SaleIndex {
                    0xC2B2AE3D27D4EB4FULL;
   }
 
-  struct Traits {
-    const SalesList* sales;
-    static bool isEmpty(std::uint32_t entry) { return entry == 0; }
-    std::uint64_t hash(std::uint32_t entry) const { return hashOf(SaleKey::of((*sales)[entry - 1])); }
-  };
-
-  FlatHashTable<std::uint32_t, Traits> table_;
+  FlatHashIndex index_;
   const SalesList* sales_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <utility>
 
 #include "digest/md5.h"
@@ -36,21 +35,26 @@ std::string lastFourDigits(std::string_view text) {
 }
 
 TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din) {
-  // Four digits, a day of at most three and two characters of a DIN are
-  // always a form fromDigits takes.
-  char text[4 + 3 + 2];
-  std::size_t size = storeNum.copy(text, 4);
-  size = static_cast<std::size_t>(std::to_chars(text + size, text + sizeof text - 2, dayNum).ptr - text);
+  // The base number without its text: the store's digits after their
+  // leading zeros, then the day (at most three digits, never 0), then the
+  // DIN's last two digits, or its "-" and digit.
+  unsigned zeros = 0;
+  std::uint64_t value = 0;
+  for (char c : storeNum.substr(0, 4)) {
+    if (value == 0 && c == '0') {
+      ++zeros;
+    } else {
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+  }
+  const auto day = static_cast<std::uint64_t>(dayNum);
+  value = value * (day < 10 ? 10 : day < 100 ? 100 : 1000) + day;
   if (din >= 0 || din <= -10) {
     // The last two digits of |din|, with a leading zero for a DIN below 10.
     auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
-    text[size++] = static_cast<char>('0' + lastTwo / 10);
-    text[size++] = static_cast<char>('0' + lastTwo % 10);
-  } else {
-    text[size++] = '-';
-    text[size++] = static_cast<char>('0' - din);
+    return TransactionNumber::fromParts(value * 100 + lastTwo, zeros, std::nullopt);
   }
-  return *TransactionNumber::fromDigits(std::string_view(text, size));
+  return TransactionNumber::fromParts(value, zeros, static_cast<unsigned>(-din));
 }
 
 IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {

@@ -70,11 +70,15 @@ TEST(MakeInvoiceNumbers, StoreDigitsDayAndLastTwoOfTheDin) {
       {"1772", 1, -10, "1772110"},
       {"1772", 1, std::numeric_limits<std::int64_t>::min(), "1772108"},
       {"1772", 1, std::numeric_limits<std::int64_t>::max(), "1772107"},
+      {"0075", 12, 3, "00751203"},  // leading zeros stay
+      {"0000", 9, -3, "00009-3"},
+      {"0000", 100, 0, "000010000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.txNum);
     EXPECT_EQ(c.txNum, invoiceBaseText(c.storeNum, c.dayNum, c.din));
     EXPECT_EQ("T" + c.txNum, rxNumText(makeInvoiceNumbers(c.storeNum, c.dayNum, c.din)));
+    EXPECT_EQ(TransactionNumber::fromDigits(c.txNum), makeInvoiceNumbers(c.storeNum, c.dayNum, c.din));
   }
 }
 
