@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 
 namespace rxsplit {
 

@@ -2,7 +2,7 @@
 
 #include "files/fileidentity.h"
 #include "files/temporaryname.h"
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 
 namespace rxsplit {
 

@@ -18,7 +18,7 @@
 #include "files/fileidentity.h"
 #include "files/filesource.h"
 #include "files/outputfile.h"
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 
 namespace rxsplit {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "files/folderlock.h"
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 
 namespace rxsplit {
 

@@ -12,7 +12,7 @@
 #include "files/outputfile.h"
 #include "files/outputtarget.h"
 #include "files/temporaryname.h"
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 #include "process/signals.h"
 
 namespace rxsplit {

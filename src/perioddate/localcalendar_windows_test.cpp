@@ -13,6 +13,7 @@
 
 #include "perioddate/localcalendar.h"
 #include "perioddate/perioddate.h"
+#include "testing/texts.h"
 
 namespace rxsplit {
 namespace {

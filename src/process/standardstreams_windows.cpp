@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 #include "process/standardstreams.h"
 
 namespace rxsplit {

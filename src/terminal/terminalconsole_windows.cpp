@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 #include "terminal/terminalconsole.h"
 
 namespace rxsplit {

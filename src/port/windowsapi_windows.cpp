@@ -1,4 +1,4 @@
-#include "files/windowsapi.h"
+#include "port/windowsapi.h"
 
 #include <windows.h>
 

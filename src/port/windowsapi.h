@@ -8,7 +8,8 @@
 
 namespace rxsplit {
 
-// What the Windows versions of the file calls share. Windows only.
+// What the Windows versions of the system calls share: texts in UTF-16,
+// paths in the long form, the console write and the error text. Windows only.
 
 /// `utf8` in UTF-16 for the wide-character API. Bytes that are no
 /// well-formed UTF-8 become U+FFFD.
