@@ -43,7 +43,7 @@ enum class CsvState : std::uint8_t;
 /// the same error again.
 class CsvReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{64} * 1024;
 
   /// `fileName` only labels errors. `source` must outlive the reader.
   CsvReader(std::string fileName, ByteSource* source,

@@ -42,7 +42,7 @@ TEST_F(FolderLockTest, TheLockMovesWithItsObjectAndEndsWithIt) {
     FolderLock taken;
     ASSERT_FALSE(lockWorkingFolder(&taken));
     FolderLock moved(std::move(taken));
-    EXPECT_FALSE(taken.held());
+    EXPECT_FALSE(taken.held());  // NOLINT(bugprone-use-after-move): what a move leaves behind
     EXPECT_TRUE(moved.held());
     FolderLock assigned;
     assigned = std::move(moved);

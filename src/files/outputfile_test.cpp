@@ -11,12 +11,12 @@
 #endif
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/scratchdir.h"
@@ -101,7 +101,7 @@ TEST_F(OutputFileTest, RoomInTheBufferTakesBytesWithoutWriting) {
   ASSERT_FALSE(file.create("out.csv"));
   char* at = file.room(5);
   ASSERT_NE(nullptr, at);
-  std::memcpy(at, "abcde", 5);
+  std::string_view("abcde").copy(at, 5);
   file.added(5);
   EXPECT_EQ(nullptr, file.room(4));
   ASSERT_NE(nullptr, file.room(3));
@@ -109,7 +109,7 @@ TEST_F(OutputFileTest, RoomInTheBufferTakesBytesWithoutWriting) {
   EXPECT_EQ((std::vector<std::string>{"abcdefgh"}), blocks);
   at = file.room(6);
   ASSERT_NE(nullptr, at);
-  std::memcpy(at, "klm", 3);
+  std::string_view("klm").copy(at, 3);
   file.added(3);
   ASSERT_FALSE(file.finish());
   EXPECT_EQ((std::vector<std::string>{"abcdefgh", "ijklm"}), blocks);

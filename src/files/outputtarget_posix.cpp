@@ -388,7 +388,7 @@ Error completeOutputTarget(OutputTarget* target) {
   // Delayed write errors (NFS, quotas) surface at close; after close() the
   // descriptor is gone whatever it returns, so there is no retry.
   if (::close(fd) != 0) {
-    const Error err = Error::system("close", target->name, errno);
+    Error err = Error::system("close", target->name, errno);
     discardOutputTarget(target);
     return err;
   }

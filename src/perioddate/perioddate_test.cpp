@@ -43,7 +43,7 @@ void expectRejected(std::initializer_list<std::string_view> texts) {
 TEST(PeriodDateRules, RejectsEmptyTextAndAnyFirstCharacterButDigitOrLetter) {
   expectRejected({"", " ", " 2020-04-09", "  April 9, 2020", "+2020-04-09", "-2020-04-09",
                   "\"2020-04-09\"", "'2020-04-09'", ".2020", "\t2020-04-09", "(2020-04-09)",
-                  "\xC3\x89" "Apr 9, 2020"});
+                  "\xC3\x89" "Apr 9, 2020"});  // NOLINT(bugprone-suspicious-missing-comma): É, then the text
 }
 
 TEST(PeriodDateRules, AcceptsSpacesAfterACompleteFormOnly) {

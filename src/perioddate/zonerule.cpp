@@ -38,7 +38,7 @@ std::int64_t changeAt(const ZoneChange& change, int year) {
 }  // namespace
 
 std::int64_t localSeconds(std::int64_t utcSeconds, const ZoneRule& rule) {
-  if (rule.daylightDate.month == 0 || rule.standardDate.month == 0) return utcSeconds - rule.bias * 60;
+  if (rule.daylightDate.month == 0 || rule.standardDate.month == 0) return utcSeconds - std::int64_t{rule.bias} * 60;
 
   const std::int64_t standardOffset = -(rule.bias + rule.standardBias) * std::int64_t{60};
   const std::int64_t daylightOffset = -(rule.bias + rule.daylightBias) * std::int64_t{60};

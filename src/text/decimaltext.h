@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -13,7 +14,9 @@ inline constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Two digits of `pair` (below 100) at `out`.
-inline void putPair(std::uint32_t pair, char* out) { std::memcpy(out, kPairs + 2 * pair, 2); }
+inline void putPair(std::uint32_t pair, char* out) {
+  std::memcpy(out, kPairs + std::size_t{2} * pair, 2);
+}
 
 // Exactly four digits of `value` (below 10000), leading zeros included.
 inline void putFour(std::uint32_t value, char* out) {
