@@ -235,7 +235,7 @@ std::vector<std::string> salesByWalking(const std::vector<std::vector<std::strin
   };
   std::vector<TextSale> sales;
   for (const auto& r : records) {
-    std::string store = r[0];
+    const std::string& store = r[0];
     auto date = parsePeriodDate(r[1]);
     std::int64_t din = std::stoll(r[2]);
     double qty = std::stod(r[3]);
@@ -262,6 +262,7 @@ std::vector<std::string> salesByWalking(const std::vector<std::vector<std::strin
     sales.push_back(TextSale{store, dateText, din, qty, "T" + txNum});
   }
   std::vector<std::string> lines;
+  lines.reserve(sales.size());
   for (const TextSale& s : sales) {
     lines.push_back(describe(s.storeName, s.saleDate, s.din, s.quantity, s.rxNum));
   }
