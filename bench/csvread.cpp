@@ -47,7 +47,8 @@ Totals readAll(std::string_view bytes) {
     ++totals.records;
     for (std::string_view cell : cells) {
       ++totals.cells;
-      for (char c : cell) totals.digest = (totals.digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+      for (char c : cell)
+        totals.digest = (totals.digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
       totals.digest = (totals.digest ^ 0x100) * 1099511628211ULL;
     }
   }
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     if (i == 0 || ms < best) best = ms;
   }
-  std::printf("%" PRIu64 " records, %" PRIu64 " cells, digest %016" PRIx64 ", best cpu %.1f ms (%.1f MB/s)\n",
+  std::printf("%" PRIu64 " records, %" PRIu64 " cells, digest %016" PRIx64
+              ", best cpu %.1f ms (%.1f MB/s)\n",
               totals.records, totals.cells, totals.digest, best,
               static_cast<double>(bytes.size()) / 1e3 / best);
   return 0;

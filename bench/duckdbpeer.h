@@ -24,7 +24,7 @@ struct PeerRun {
   std::int64_t exited = 0;   // after the process was reaped
   double cpuSeconds = 0;
   std::int64_t peakKib = 0;
-  std::int64_t sales = 0;    // as the peer counted them
+  std::int64_t sales = 0;  // as the peer counted them
   double seconds() const { return static_cast<double>(exited - started) / 1e9; }
 };
 

@@ -32,7 +32,8 @@ struct Finished {
 
 /// Runs `args` (found on PATH) in `dir` to its end, its standard output
 /// caught and its standard error into `errorLog`.
-Finished runIn(const std::vector<std::string>& args, const std::string& dir, const std::string& errorLog) {
+Finished runIn(const std::vector<std::string>& args, const std::string& dir,
+               const std::string& errorLog) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

@@ -76,26 +76,46 @@ class Xoshiro256 {
 // Store names as a chain's export writes them: punctuation, a "#", an
 // apostrophe, one name with a comma (so quoted) and one with an accent.
 constexpr std::string_view kStores[] = {
-    "Main St. Pharmacy",           "North #5 Clinic",
-    "Lakeshore Apothecary",        "St. Mary's Health Centre",
-    "Dr. Patel's Pharmacy (Eastgate)", "Riverside Drug Mart #12",
-    "O'Neill & Sons Pharmacy",     "Bay/Bloor Pharmacy",
-    "Hillcrest Rx - Unit 4",       "Westside Medical Pharmacy",
-    "Smith, Jones & Co. Pharmacy", "Pharmacie Caf\xc3\xa9 Nord",
-    "Queen St. W. Dispensary",     "Maple Grove Pharmacy #3",
-    "Elm Ave. Health Mart",        "Harbourfront Pharmacy Ltd.",
-    "Sunnybrook Care Home (B-Wing)", "Kingsway Drugs #7",
-    "Parkdale Community Pharmacy", "Don Mills Rx #21",
-    "Scarborough Town Ctr. Pharmacy", "Oakville Wellness #2",
-    "Beaches Pharmacy & Wellness", "Yorkville Apothecary",
-    "Leslieville Drug Store",      "High Park Pharmacy #9",
-    "Danforth Ave. Pharmacy",      "Junction Rx: West",
-    "Cabbagetown Pharmacy",        "Etobicoke Gen. Hosp. Outpatient",
-    "Mississauga Rd. Pharmacy #15", "Brampton Care Centre #1",
-    "Markham Village Pharmacy",    "Richmond Hill Drugs #4",
-    "Vaughan Mills Pharmacy",      "Pickering Town Pharmacy",
-    "Ajax Health Centre #6",       "Whitby Shores Pharmacy",
-    "Oshawa Centre Rx #8",         "Newmarket Pharmacy (Main)",
+    "Main St. Pharmacy",
+    "North #5 Clinic",
+    "Lakeshore Apothecary",
+    "St. Mary's Health Centre",
+    "Dr. Patel's Pharmacy (Eastgate)",
+    "Riverside Drug Mart #12",
+    "O'Neill & Sons Pharmacy",
+    "Bay/Bloor Pharmacy",
+    "Hillcrest Rx - Unit 4",
+    "Westside Medical Pharmacy",
+    "Smith, Jones & Co. Pharmacy",
+    "Pharmacie Caf\xc3\xa9 Nord",
+    "Queen St. W. Dispensary",
+    "Maple Grove Pharmacy #3",
+    "Elm Ave. Health Mart",
+    "Harbourfront Pharmacy Ltd.",
+    "Sunnybrook Care Home (B-Wing)",
+    "Kingsway Drugs #7",
+    "Parkdale Community Pharmacy",
+    "Don Mills Rx #21",
+    "Scarborough Town Ctr. Pharmacy",
+    "Oakville Wellness #2",
+    "Beaches Pharmacy & Wellness",
+    "Yorkville Apothecary",
+    "Leslieville Drug Store",
+    "High Park Pharmacy #9",
+    "Danforth Ave. Pharmacy",
+    "Junction Rx: West",
+    "Cabbagetown Pharmacy",
+    "Etobicoke Gen. Hosp. Outpatient",
+    "Mississauga Rd. Pharmacy #15",
+    "Brampton Care Centre #1",
+    "Markham Village Pharmacy",
+    "Richmond Hill Drugs #4",
+    "Vaughan Mills Pharmacy",
+    "Pickering Town Pharmacy",
+    "Ajax Health Centre #6",
+    "Whitby Shores Pharmacy",
+    "Oshawa Centre Rx #8",
+    "Newmarket Pharmacy (Main)",
 };
 constexpr std::uint32_t kStoreCount = sizeof kStores / sizeof kStores[0];
 static_assert(kStoreCount == 40);
@@ -103,21 +123,11 @@ static_assert(kStoreCount == 40);
 // Drug names exactly as written in the file: always quoted, some holding a
 // comma or a doubled quote.
 constexpr std::string_view kDrugs[] = {
-    R"("Atorvastatin 20mg")",
-    R"("Metformin 500mg")",
-    R"("Amoxicillin 250mg/5mL, 100mL")",
-    R"("Salbutamol Inh")",
-    R"("Levothyroxine 50mcg")",
-    R"("Glargine 100U/mL, 3mL")",
-    R"("Amlodipine 5mg")",
-    R"("Ramipril 10mg")",
-    R"("Rosuvastatin 10mg")",
-    R"("Pantoprazole 40mg")",
-    R"("HCTZ 25mg")",
-    R"("Sertraline 50mg")",
-    R"("Gauze 4"" x 5yd")",
-    R"("Apixaban 5mg")",
-    R"("Prednisone 5mg")",
+    R"("Atorvastatin 20mg")", R"("Metformin 500mg")",     R"("Amoxicillin 250mg/5mL, 100mL")",
+    R"("Salbutamol Inh")",    R"("Levothyroxine 50mcg")", R"("Glargine 100U/mL, 3mL")",
+    R"("Amlodipine 5mg")",    R"("Ramipril 10mg")",       R"("Rosuvastatin 10mg")",
+    R"("Pantoprazole 40mg")", R"("HCTZ 25mg")",           R"("Sertraline 50mg")",
+    R"("Gauze 4"" x 5yd")",   R"("Apixaban 5mg")",        R"("Prednisone 5mg")",
     R"("Warfarin 2mg")",
 };
 constexpr std::uint32_t kDrugCount = sizeof kDrugs / sizeof kDrugs[0];
@@ -128,10 +138,10 @@ struct Quantity {
   std::int64_t hundredths;
 };
 constexpr Quantity kQuantities[] = {
-    {"30", 3000},   {"30", 3000},     {"60", 6000},   {"90", 9000},
-    {"28", 2800},   {"100", 10000},   {"0.5", 50},    {"7.5", 750},
-    {"1", 100},     {"2.5", 250},     {"120", 12000}, {"\"1,000\"", 100000},
-    {"180", 18000}, {"\"1,500\"", 150000}, {"14", 1400}, {"0.25", 25},
+    {"30", 3000},   {"30", 3000},          {"60", 6000},   {"90", 9000},
+    {"28", 2800},   {"100", 10000},        {"0.5", 50},    {"7.5", 750},
+    {"1", 100},     {"2.5", 250},          {"120", 12000}, {"\"1,000\"", 100000},
+    {"180", 18000}, {"\"1,500\"", 150000}, {"14", 1400},   {"0.25", 25},
 };
 constexpr std::uint32_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
 
@@ -206,10 +216,11 @@ bool parseCount(const char* text, std::uint64_t* value) {
 }
 
 [[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr,
-               "gen_report: %s\n"
-               "usage: gen_report [--rows N|1eK] [--seed S] [--skew PERCENT] [--distinct] [-o FILE]\n",
-               why);
+  std::fprintf(
+      stderr,
+      "gen_report: %s\n"
+      "usage: gen_report [--rows N|1eK] [--seed S] [--skew PERCENT] [--distinct] [-o FILE]\n",
+      why);
   std::exit(2);
 }
 
@@ -255,7 +266,8 @@ class Output {
   }
 
   void flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
       std::fprintf(stderr, "gen_report: write: %s\n", std::strerror(errno));
       std::exit(1);
     }

@@ -26,11 +26,22 @@ constexpr std::size_t kTexts = 1024;
 
 const char* const kAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                              "July",    "August",   "September", "October", "November", "December"};
+const char* const kNames[] = {"January",   "February", "March",    "April",
+                              "May",       "June",     "July",     "August",
+                              "September", "October",  "November", "December"};
 const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-enum class Form { iso, isoTime, slash, digits8, epoch10, dayMonDash, monthName, weekdayComma, weekdayMonth };
+enum class Form {
+  iso,
+  isoTime,
+  slash,
+  digits8,
+  epoch10,
+  dayMonDash,
+  monthName,
+  weekdayComma,
+  weekdayMonth
+};
 
 std::string write(Form form, sys_days day, int second) {
   year_month_day date{day};
@@ -64,12 +75,12 @@ std::string write(Form form, sys_days day, int second) {
       std::snprintf(text, sizeof text, "%s %u, %04d", kNames[m - 1], d, y);
       break;
     case Form::weekdayComma:
-      std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d +0000", wkd, d, kAbbreviations[m - 1], y,
-                    hh, mm, ss);
+      std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d +0000", wkd, d,
+                    kAbbreviations[m - 1], y, hh, mm, ss);
       break;
     case Form::weekdayMonth:
-      std::snprintf(text, sizeof text, "%s %s %2u %02d:%02d:%02d %04d", wkd, kAbbreviations[m - 1], d, hh, mm, ss,
-                    y);
+      std::snprintf(text, sizeof text, "%s %s %2u %02d:%02d:%02d %04d", wkd, kAbbreviations[m - 1],
+                    d, hh, mm, ss, y);
       break;
   }
   return text;
@@ -165,8 +176,9 @@ int main(int argc, char** argv) {
   const std::map<std::string, double>& ns = reporter.nanoseconds();
   auto baseline = ns.find(kBaseline);
   if (baseline == ns.end()) return 0;
-  std::printf("\nspeed against strptime(\"%%Y-%%m-%%d\") on the same ISO texts (%.1f ns per text):\n",
-              baseline->second);
+  std::printf(
+      "\nspeed against strptime(\"%%Y-%%m-%%d\") on the same ISO texts (%.1f ns per text):\n",
+      baseline->second);
   bool met = true;
   for (const auto& [name, time] : ns) {
     if (name == kBaseline) continue;
@@ -174,8 +186,8 @@ int main(int argc, char** argv) {
     bool iso = name == "parsePeriodDate/iso";
     bool ok = iso ? ratio >= 3 : ratio >= 1;
     met = met && ok;
-    std::printf("  %-32s %7.1f ns  %5.2fx  (goal %s: %s)\n", name.c_str(), time, ratio, iso ? ">= 3x" : ">= 1x",
-                ok ? "met" : "MISSED");
+    std::printf("  %-32s %7.1f ns  %5.2fx  (goal %s: %s)\n", name.c_str(), time, ratio,
+                iso ? ">= 3x" : ">= 1x", ok ? "met" : "MISSED");
   }
   std::printf("%s\n", met ? "all speed goals met" : "speed goals MISSED");
   return 0;

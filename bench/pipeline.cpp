@@ -87,9 +87,7 @@ std::int64_t nowNs() {
   std::exit(1);
 }
 
-[[noreturn]] void dieErrno(const std::string& what) {
-  die(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void dieErrno(const std::string& what) { die(what + ": " + std::strerror(errno)); }
 
 // What the child tells the parent through its pipe.
 struct ChildReport {
@@ -188,7 +186,7 @@ struct RunResult {
   ChildReport child;
   std::int64_t exited = 0;  // parent's clock after reaping the child
   std::int64_t peakKib = 0;
-  double cpuSeconds = 0;    // the child's user and system time
+  double cpuSeconds = 0;  // the child's user and system time
 
   double seconds() const { return static_cast<double>(exited - child.start) / 1e9; }
 };
@@ -202,7 +200,8 @@ RunResult timeRun() {
     close(fds[0]);
     std::string self = selfPath();
     std::string fd = std::to_string(fds[1]);
-    execl(self.c_str(), self.c_str(), "--run-one", kReportName, fd.c_str(), static_cast<char*>(nullptr));
+    execl(self.c_str(), self.c_str(), "--run-one", kReportName, fd.c_str(),
+          static_cast<char*>(nullptr));
     std::fprintf(stderr, "pipeline: exec %s: %s\n", self.c_str(), std::strerror(errno));
     _exit(127);
   }
@@ -227,7 +226,9 @@ RunResult timeRun() {
     die("the run did not complete");
   }
   result.peakKib = usage.ru_maxrss;
-  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+  };
   result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return result;
 }
@@ -407,7 +408,8 @@ Options parseOptions(int argc, char** argv) {
     if (arg == "--rows") {
       options.rows = parseList(value);
     } else if (arg == "--merge-rows") {
-      options.mergeRows = std::string_view(value) == "none" ? std::vector<std::uint64_t>{} : parseList(value);
+      options.mergeRows =
+          std::string_view(value) == "none" ? std::vector<std::uint64_t>{} : parseList(value);
       if (!options.mergeRows.empty() && options.mergeRows.size() != 2) usage();
     } else if (arg == "--seed") {
       options.seed = value;
@@ -442,8 +444,8 @@ struct SizeResult {
 SizeResult measure(const std::string& generator, std::uint64_t rows, const std::string& seed,
                    const std::string& skew, bool distinct, int reps) {
   removeOutputs();
-  std::vector<std::string> args = {generator, "--rows", std::to_string(rows), "--seed", seed, "--skew", skew,
-                                   "-o", kReportName};
+  std::vector<std::string> args = {
+      generator, "--rows", std::to_string(rows), "--seed", seed, "--skew", skew, "-o", kReportName};
   if (distinct) args.push_back("--distinct");
   if (!runProgram(args)) {
     die("gen_report failed");
@@ -476,24 +478,25 @@ double mib(std::int64_t kib) { return static_cast<double>(kib) / 1024.0; }
 
 void printHeader() {
   std::printf("%9s %7s %7s %6s %8s %8s %8s %7s %7s %7s %7s %7s %7s %10s %6s %8s %8s %9s\n", "rows",
-              "file MB", "sales", "stores", "plain ms", "write ms", "run ms", "cpu ms", "x plain", "x floor", "read",
-              "central", "purch", "rows/s", "MB/s", "peak MiB", "base MiB", "peak/file");
+              "file MB", "sales", "stores", "plain ms", "write ms", "run ms", "cpu ms", "x plain",
+              "x floor", "read", "central", "purch", "rows/s", "MB/s", "peak MiB", "base MiB",
+              "peak/file");
 }
 
 void printRow(const SizeResult& r) {
   const ChildReport& c = r.best.child;
   const double run = r.best.seconds();
   const double fileMb = static_cast<double>(r.fileBytes) / 1e6;
-  std::printf("%9" PRIu64 " %7.1f %7" PRId64 " %6" PRId64
-              " %8.1f %8.1f %8.1f %7.1f %7.2f %7.2f %7.1f %7.1f %7.1f %10.0f %6.1f %8.1f %8.1f %9.2f\n",
-              r.rows, fileMb, c.sales, c.stores, r.plainSeconds * 1e3, r.writeSeconds * 1e3, run * 1e3,
-              r.best.cpuSeconds * 1e3,
-              run / r.plainSeconds, run / (r.plainSeconds + r.writeSeconds),
-              static_cast<double>(c.readDone - c.start) / 1e6,
-              static_cast<double>(c.centralDone - c.readDone) / 1e6,
-              static_cast<double>(c.purchaseDone - c.centralDone) / 1e6,
-              static_cast<double>(r.rows) / run, fileMb / run, mib(r.peakKib), mib(c.baselineKib),
-              static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes));
+  std::printf(
+      "%9" PRIu64 " %7.1f %7" PRId64 " %6" PRId64
+      " %8.1f %8.1f %8.1f %7.1f %7.2f %7.2f %7.1f %7.1f %7.1f %10.0f %6.1f %8.1f %8.1f %9.2f\n",
+      r.rows, fileMb, c.sales, c.stores, r.plainSeconds * 1e3, r.writeSeconds * 1e3, run * 1e3,
+      r.best.cpuSeconds * 1e3, run / r.plainSeconds, run / (r.plainSeconds + r.writeSeconds),
+      static_cast<double>(c.readDone - c.start) / 1e6,
+      static_cast<double>(c.centralDone - c.readDone) / 1e6,
+      static_cast<double>(c.purchaseDone - c.centralDone) / 1e6, static_cast<double>(r.rows) / run,
+      fileMb / run, mib(r.peakKib), mib(c.baselineKib),
+      static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes));
 }
 
 const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
@@ -543,12 +546,14 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
     }
   }
   bench::removeTree(out);
-  std::printf("%9s duckdb: %" PRId64 " sales; 1 thread %.1f ms (cpu %.1f, peak %.1f MiB), 2 threads %.1f ms "
+  std::printf("%9s duckdb: %" PRId64
+              " sales; 1 thread %.1f ms (cpu %.1f, peak %.1f MiB), 2 threads %.1f ms "
               "(cpu %.1f, peak %.1f MiB); rxsplit %.1f ms (cpu %.1f), fork to exit\n"
               "%9s duckdb / rxsplit: %.2f on 1 thread, %.2f on 2 threads (cpu %.2f and %.2f)\n",
-              "", best[0].sales, result.duckdbSeconds[0] * 1e3, best[0].cpuSeconds * 1e3, mib(best[0].peakKib),
-              result.duckdbSeconds[1] * 1e3, best[1].cpuSeconds * 1e3, mib(best[1].peakKib),
-              result.rxsplitSeconds * 1e3, rxsplitCpu * 1e3, "", result.duckdbSeconds[0] / result.rxsplitSeconds,
+              "", best[0].sales, result.duckdbSeconds[0] * 1e3, best[0].cpuSeconds * 1e3,
+              mib(best[0].peakKib), result.duckdbSeconds[1] * 1e3, best[1].cpuSeconds * 1e3,
+              mib(best[1].peakKib), result.rxsplitSeconds * 1e3, rxsplitCpu * 1e3, "",
+              result.duckdbSeconds[0] / result.rxsplitSeconds,
               result.duckdbSeconds[1] / result.rxsplitSeconds, best[0].cpuSeconds / rxsplitCpu,
               best[1].cpuSeconds / rxsplitCpu);
   return result;
@@ -568,7 +573,8 @@ int main(int argc, char** argv) {
   std::string dir = options.dir;
   if (dir.empty()) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rxsplit-bench-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rxsplit-bench-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) dieErrno("mkdtemp " + pattern);
     dir = pattern;
   } else if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -584,24 +590,30 @@ int main(int argc, char** argv) {
     if (!peer) std::printf("peer duckdb: skipped (%s)\n", why.c_str());
   }
   std::vector<PeerResult> peerResults;
-  std::printf("scratch folder %s; seed %s, skew %s%%, best of %d; page cache %s for both the plain read and the run\n",
-              dir.c_str(), options.seed.c_str(), options.skew.c_str(), options.reps,
-              gCold ? "cold (report dropped before each)" : "warm");
-  std::printf("times in ms; plain: read() of the report in 1 MiB blocks; write: the output's bytes in 4096-byte\n"
-              "write() calls; x floor: run / (plain + write); read/central/purch: ProcessFile, MakeCSV,\n"
-              "GetStores+MakePurchaseFiles; run: ProcessFile to the child's exit; cpu: the child's user+system\n"
-              "time (start-up included; steadier than run on a busy machine); MB = 10^6 bytes\n");
+  std::printf(
+      "scratch folder %s; seed %s, skew %s%%, best of %d; page cache %s for both the plain read "
+      "and the run\n",
+      dir.c_str(), options.seed.c_str(), options.skew.c_str(), options.reps,
+      gCold ? "cold (report dropped before each)" : "warm");
+  std::printf(
+      "times in ms; plain: read() of the report in 1 MiB blocks; write: the output's bytes in "
+      "4096-byte\n"
+      "write() calls; x floor: run / (plain + write); read/central/purch: ProcessFile, MakeCSV,\n"
+      "GetStores+MakePurchaseFiles; run: ProcessFile to the child's exit; cpu: the child's "
+      "user+system\n"
+      "time (start-up included; steadier than run on a busy machine); MB = 10^6 bytes\n");
   printHeader();
   std::vector<SizeResult> results;
   bool allOk = true;
   for (std::uint64_t rows : options.rows) {
-    results.push_back(measure(generator, rows, options.seed, options.skew, options.distinct, options.reps));
+    results.push_back(
+        measure(generator, rows, options.seed, options.skew, options.distinct, options.reps));
     printRow(results.back());
     std::int64_t files = 0;
     std::int64_t bytes = 0;
     std::uint64_t digest = outputDigest(&files, &bytes);
-    std::printf("%9s output: %" PRId64 " files, %" PRId64 " bytes, digest %016" PRIx64 "\n", "", files, bytes,
-                digest);
+    std::printf("%9s output: %" PRId64 " files, %" PRId64 " bytes, digest %016" PRIx64 "\n", "",
+                files, bytes, digest);
     if (peer) {
       if (std::optional<PeerResult> compared = comparePeer(*peer, rows, options.reps)) {
         peerResults.push_back(*compared);
@@ -618,9 +630,12 @@ int main(int argc, char** argv) {
     const bool timeOk = floorRatio <= 5;
     const bool peakChecked = r.rows == 1000000 && !options.distinct;
     const bool peakOk = r.peakKib * 1024 * 2 <= r.fileBytes;
-    std::printf("  %" PRIu64 " rows: run %.2fx plain read + write floor%s (cpu %.2fx); peak %.1f MiB, %.2f of the file's %.1f MiB%s\n",
-                r.rows, floorRatio, timeGoal ? (timeOk ? " (<= 5: ok)" : " (<= 5: MISSED)") : "", cpuFloorRatio,
-                mib(r.peakKib), static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes),
+    std::printf("  %" PRIu64
+                " rows: run %.2fx plain read + write floor%s (cpu %.2fx); peak %.1f MiB, %.2f of "
+                "the file's %.1f MiB%s\n",
+                r.rows, floorRatio, timeGoal ? (timeOk ? " (<= 5: ok)" : " (<= 5: MISSED)") : "",
+                cpuFloorRatio, mib(r.peakKib),
+                static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes),
                 static_cast<double>(r.fileBytes) / 1048576.0,
                 peakChecked ? (peakOk ? " (<= 0.5: ok)" : " (<= 0.5: MISSED)") : "");
     if (timeGoal) allOk = allOk && timeOk;
@@ -631,45 +646,52 @@ int main(int argc, char** argv) {
       const double perSaleAboveBase =
           static_cast<double>(r.peakKib - r.best.child.baselineKib) * 1024.0 / sales;
       const bool perSaleChecked = r.rows >= 1000000;
-      std::printf("           %.0f sales: peak %.1f bytes per sale (%.1f above the process's base)%s\n", sales,
-                  perSale, perSaleAboveBase,
-                  perSaleChecked ? (perSale <= 64 ? " (<= 64: ok)" : " (<= 64: MISSED)") : "");
+      std::printf(
+          "           %.0f sales: peak %.1f bytes per sale (%.1f above the process's base)%s\n",
+          sales, perSale, perSaleAboveBase,
+          perSaleChecked ? (perSale <= 64 ? " (<= 64: ok)" : " (<= 64: MISSED)") : "");
       if (perSaleChecked) allOk = allOk && perSale <= 64;
     }
   }
   for (const PeerResult& p : peerResults) {
     const double ratio = p.duckdbSeconds[1] / p.rxsplitSeconds;
     const bool checked = p.rows == 1000000 && !options.distinct;
-    std::printf("  %" PRIu64 " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s\n", p.rows, ratio,
-                checked ? (ratio >= 4 ? " (>= 4: ok)" : " (>= 4: MISSED)") : "");
+    std::printf("  %" PRIu64 " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s\n",
+                p.rows, ratio, checked ? (ratio >= 4 ? " (>= 4: ok)" : " (>= 4: MISSED)") : "");
     if (checked) allOk = allOk && ratio >= 4;
   }
   for (const SizeResult& big : results) {
     for (const SizeResult& small : results) {
       if (big.rows != small.rows * 10) continue;
       const double ratio = big.best.seconds() / small.best.seconds();
-      std::printf("  linearity: %" PRIu64 " rows take %.2fx the time of %" PRIu64 " rows (<= 11): %s\n", big.rows,
-                  ratio, small.rows, verdict(ratio <= 11));
+      std::printf("  linearity: %" PRIu64 " rows take %.2fx the time of %" PRIu64
+                  " rows (<= 11): %s\n",
+                  big.rows, ratio, small.rows, verdict(ratio <= 11));
       allOk = allOk && ratio <= 11;
     }
   }
 
   if (!options.mergeRows.empty()) {
-    std::printf("\nmerge check (--skew 100: every row's DIN from the hot set, so most rows merge):\n");
+    std::printf(
+        "\nmerge check (--skew 100: every row's DIN from the hot set, so most rows merge):\n");
     printHeader();
-    SizeResult a = measure(generator, options.mergeRows[0], options.seed, "100", false, options.reps);
+    SizeResult a =
+        measure(generator, options.mergeRows[0], options.seed, "100", false, options.reps);
     printRow(a);
-    SizeResult b = measure(generator, options.mergeRows[1], options.seed, "100", false, options.reps);
+    SizeResult b =
+        measure(generator, options.mergeRows[1], options.seed, "100", false, options.reps);
     printRow(b);
     const std::int64_t salesA = a.best.child.sales;
     const std::int64_t salesB = b.best.child.sales;
-    const double perSale = salesA > 0 ? static_cast<double>(a.peakKib - a.best.child.baselineKib) * 1024.0 /
-                                            static_cast<double>(salesA)
+    const double perSale = salesA > 0 ? static_cast<double>(a.peakKib - a.best.child.baselineKib) *
+                                            1024.0 / static_cast<double>(salesA)
                                       : 0.0;
     const double extraBytes = static_cast<double>(b.peakKib - a.peakKib) * 1024.0;
-    const double allowed = 1.5 * perSale * static_cast<double>(std::max<std::int64_t>(0, salesB - salesA)) + 1048576.0;
+    const double allowed =
+        1.5 * perSale * static_cast<double>(std::max<std::int64_t>(0, salesB - salesA)) + 1048576.0;
     const bool ok = extraBytes <= allowed;
-    std::printf("  %" PRIu64 " more rows, %" PRId64 " more sales: peak grew %.2f MiB (%.1f bytes per extra row; "
+    std::printf("  %" PRIu64 " more rows, %" PRId64
+                " more sales: peak grew %.2f MiB (%.1f bytes per extra row; "
                 "at %.0f bytes per sale the extra sales explain %.2f MiB): %s\n",
                 b.rows - a.rows, salesB - salesA, extraBytes / 1048576.0,
                 extraBytes / static_cast<double>(b.rows - a.rows), perSale,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
 #include "choose/fileselection.h"
+#include "error.h"
 #include "process/clock.h"
 #include "process/consolewindow.h"
 #include "process/signals.h"

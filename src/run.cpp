@@ -76,8 +76,8 @@ Error runReport(const std::string& report, RunObserver* observer) {
                                [&] { return outputs.prepare(outputNames); })) {
     return err;
   }
-  if (Error err = withinMemory("writing " + kCentralSalesName,
-                               [&] { return MakeCSV(sales, &outputs); })) {
+  if (Error err =
+          withinMemory("writing " + kCentralSalesName, [&] { return MakeCSV(sales, &outputs); })) {
     return err;
   }
   observer->centralPrepared();
@@ -88,7 +88,8 @@ Error runReport(const std::string& report, RunObserver* observer) {
   }
   observer->purchasesPrepared(stores.size());
 
-  if (Error err = withinMemory("writing the purchase files", [&] { return outputs.putInPlace(); })) {
+  if (Error err =
+          withinMemory("writing the purchase files", [&] { return outputs.putInPlace(); })) {
     return err;
   }
   observer->centralWritten();

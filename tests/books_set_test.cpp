@@ -1,9 +1,9 @@
 // The books change as one unit: every output file new or every one as it
 // was, one run at a time in a folder, whatever ends the run.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -18,15 +18,15 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -127,7 +127,6 @@ bool stopWhen(TerminalRun& run, const std::function<bool()>& reached) {
   return true;
 }
 
-
 /// Ctrl-C typed on the terminal, or a signal sent.
 void interrupt(TerminalRun& run, int sig) {
   if (sig == SIGINT) {
@@ -150,15 +149,17 @@ void expectTheOldSetOrTheNewSet(int sig) {
        [](const MonthRun& m) { return hiddenEntries(m.dir).size() >= kManyStores / 2; }},
       // CentralSales.csv is put in place first: its new file means the swap has begun.
       {"the swap",
-       [](const MonthRun& m) { return inodeOf(m.dir.path() + "/CentralSales.csv") != m.oldCentral; }},
+       [](const MonthRun& m) {
+         return inodeOf(m.dir.path() + "/CentralSales.csv") != m.oldCentral;
+       }},
   };
   for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.what);
     MonthRun month(kManyStores);
     TerminalRun& run = *month.run;
     month.goAhead();
-    ASSERT_TRUE(stopWhen(run, [&] { return moment.reached(month); }))
-        << "the run ended first\n" << run.describe();
+    ASSERT_TRUE(stopWhen(run, [&] { return moment.reached(month); })) << "the run ended first\n"
+                                                                      << run.describe();
     interrupt(run, sig);
     run.sendSignal(SIGCONT);
     ExitStatus status = run.waitExit();
@@ -177,7 +178,9 @@ void expectTheOldSetOrTheNewSet(int sig) {
   }
 }
 
-TEST(BooksSetTest, CtrlCLeavesTheWholeOldSetOrTheWholeNewSet) { expectTheOldSetOrTheNewSet(SIGINT); }
+TEST(BooksSetTest, CtrlCLeavesTheWholeOldSetOrTheWholeNewSet) {
+  expectTheOldSetOrTheNewSet(SIGINT);
+}
 
 TEST(BooksSetTest, SigtermLeavesTheWholeOldSetOrTheWholeNewSet) {
   expectTheOldSetOrTheNewSet(SIGTERM);
@@ -251,7 +254,8 @@ bool setImmutable(const std::string& path, bool immutable) {
 }
 
 const std::vector<std::string> kOutputNames = {"CentralSales.csv", "mainstpharmacy-purchases.csv",
-                                               "north5clinic-purchases.csv", "clinic-purchases.csv"};
+                                               "north5clinic-purchases.csv",
+                                               "clinic-purchases.csv"};
 
 TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
   const bool root = ::geteuid() == 0;
@@ -263,7 +267,9 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
     std::string message;
     std::function<void(ScratchDir&)> tidy = [](ScratchDir&) {};
   };
-  auto path = [](const ScratchDir& dir, const std::string& name) { return dir.path() + "/" + name; };
+  auto path = [](const ScratchDir& dir, const std::string& name) {
+    return dir.path() + "/" + name;
+  };
   const Case cases[] = {
       {"a directory", false,
        [](ScratchDir& dir) {
@@ -298,7 +304,8 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
       {"a link to another output", false,
        [&](ScratchDir& dir) {
          std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
-         std::filesystem::create_symlink("CentralSales.csv", path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("CentralSales.csv",
+                                         path(dir, "north5clinic-purchases.csv"));
          return std::string();
        },
        "CentralSales.csv and north5clinic-purchases.csv are the same file"},
@@ -417,11 +424,14 @@ TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupLinksAccessListAndAttributes) 
   ASSERT_EQ(0, ::chmod(path("CentralSales.csv").c_str(), 0640));
   // A second name in another folder, as an import folder keeps it.
   dir.makeDirectory("import");
-  std::filesystem::create_hard_link(path("mainstpharmacy-purchases.csv"), path("import/mainst.csv"));
-  const bool hasAttribute = ::setxattr(path("north5clinic-purchases.csv").c_str(), "user.origin",
-                                       "import", 6, 0) == 0;
+  std::filesystem::create_hard_link(path("mainstpharmacy-purchases.csv"),
+                                    path("import/mainst.csv"));
+  const bool hasAttribute =
+      ::setxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", "import", 6, 0) == 0;
   const bool hasAcl =
-      std::system(("setfacl -m u:nobody:r '" + path("clinic-purchases.csv") + "' 2>/dev/null").c_str()) == 0;
+      std::system(
+          ("setfacl -m u:nobody:r '" + path("clinic-purchases.csv") + "' 2>/dev/null").c_str()) ==
+      0;
   const std::string aclBefore = acl(path("clinic-purchases.csv"));
 
   TerminalRun run(dir.path());

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -130,10 +130,12 @@ TEST(BooksTest, QuantitiesAreReadOnlyAsTheyWereMeant) {
     const char* qty;  // nullptr: no quantity, the row is passed over
   };
   const Row rows[] = {
-      {"\"1,234.5\"", "1234.5"}, {"\"12,345,678\"", "12345678.0"}, {"\"1,000\"", "1000.0"},
-      {"0.5", "0.5"},            {"\"0,5\"", nullptr},             {"\"7,5\"", nullptr},
-      {"\"1.234,5\"", nullptr},  {"\"12,34\"", nullptr},           {"\"1,2,3\"", nullptr},
-      {"inf", nullptr},          {"-Infinity", nullptr},           {"NaN", nullptr},
+      {"\"1,234.5\"", "1234.5"}, {"\"12,345,678\"", "12345678.0"},
+      {"\"1,000\"", "1000.0"},   {"0.5", "0.5"},
+      {"\"0,5\"", nullptr},      {"\"7,5\"", nullptr},
+      {"\"1.234,5\"", nullptr},  {"\"12,34\"", nullptr},
+      {"\"1,2,3\"", nullptr},    {"inf", nullptr},
+      {"-Infinity", nullptr},    {"NaN", nullptr},
       {"1e999", nullptr},
   };
   std::string report = kHeader;
@@ -154,10 +156,11 @@ TEST(BooksTest, QuantitiesAreReadOnlyAsTheyWereMeant) {
   ASSERT_TRUE(confirm(run));
   ExitStatus status = run.waitExit();
   EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
-  EXPECT_EQ("March.csv: 9 rows that look like dispensings were passed over: line 6 (Dispensed "
-            "\"0,5\"), line 7 (Dispensed \"7,5\"), line 8 (Dispensed \"1.234,5\"), line 9 "
-            "(Dispensed \"12,34\"), line 10 (Dispensed \"1,2,3\"), and 4 more",
-            fatalMessage(run.errors()))
+  EXPECT_EQ(
+      "March.csv: 9 rows that look like dispensings were passed over: line 6 (Dispensed "
+      "\"0,5\"), line 7 (Dispensed \"7,5\"), line 8 (Dispensed \"1.234,5\"), line 9 "
+      "(Dispensed \"12,34\"), line 10 (Dispensed \"1,2,3\"), and 4 more",
+      fatalMessage(run.errors()))
       << escaped(run.errors());
   EXPECT_EQ((Files{{"March.csv", report},
                    {"CentralSales.csv", central},
@@ -306,8 +309,8 @@ std::string largeReport(int rows) {
   std::string report = kHeader;
   report.reserve(static_cast<std::size_t>(rows) * 32);
   for (int i = 0; i < rows; ++i) {
-    report += "A,2020-02-" + std::to_string(10 + i % 19) + "," + std::to_string(1000000 + i) +
-              ",1\n";
+    report +=
+        "A,2020-02-" + std::to_string(10 + i % 19) + "," + std::to_string(1000000 + i) + ",1\n";
   }
   return report;
 }
@@ -395,7 +398,8 @@ TEST(BooksTest, OutputsKeepTheirLinksAndPermissions) {
   dir.write("March.csv", kMarchReport);
   dir.makeDirectory("archive");
   dir.write("archive/central-2020-03.csv", "old central\n");
-  ASSERT_EQ(0, ::symlink("archive/central-2020-03.csv", (dir.path() + "/CentralSales.csv").c_str()));
+  ASSERT_EQ(0,
+            ::symlink("archive/central-2020-03.csv", (dir.path() + "/CentralSales.csv").c_str()));
   dir.write("clinic-purchases.csv", "old purchases\n");
   ASSERT_EQ(0, ::chmod((dir.path() + "/clinic-purchases.csv").c_str(), 0640));
   ASSERT_EQ(0, ::chmod((dir.path() + "/archive/central-2020-03.csv").c_str(), 0600));

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -48,7 +48,8 @@ TEST(ConfirmPromptTest, AsksAboutTheOnlyCandidate) {
   EXPECT_FALSE(screen.cursorVisible());
   const std::string& out = run.output();
   EXPECT_LT(out.find("\x1b[?25l"), out.find("One file found")) << escaped(out);
-  EXPECT_NE(std::string::npos, out.find("\x1b[1m" + question("March.csv") + "\x1b[0m")) << escaped(out);
+  EXPECT_NE(std::string::npos, out.find("\x1b[1m" + question("March.csv") + "\x1b[0m"))
+      << escaped(out);
   EXPECT_NE(std::string::npos, out.find("\x1b[2m[y/N]\x1b[0m")) << escaped(out);
   EXPECT_TRUE(out.find("\x1b[34m\x1b[1m?\x1b[0m") != std::string::npos ||
               out.find("\x1b[1m\x1b[34m?\x1b[0m") != std::string::npos)
@@ -73,9 +74,9 @@ TEST(ConfirmPromptTest, ProceedsOnASingleY) {
       {"y\r", "y\u2588"},
       {"Y\r", "Y\u2588"},
       {"y\n", "y\u2588"},
-      {"x\x1b[Dy\x1b[C\x7f\r", "y\u2588"},  // arrows move the answer cursor
-      {"n\by\r", "y\u2588"},                // Backspace as 0x08
-      {"\xc3\xa9\x7fy\r", "y\u2588"},       // one Backspace removes a whole UTF-8 character
+      {"x\x1b[Dy\x1b[C\x7f\r", "y\u2588"},    // arrows move the answer cursor
+      {"n\by\r", "y\u2588"},                  // Backspace as 0x08
+      {"\xc3\xa9\x7fy\r", "y\u2588"},         // one Backspace removes a whole UTF-8 character
       {"\x1b[3~\x1bOP\x1b[Hy\r", "y\u2588"},  // Delete, F1 and Home insert nothing
       {"Y\x1bOD\x1bOC\r", "Y\u2588"},
       {"y\x1b[D\r", "\u2588"},  // the cursor mark stands on the y
@@ -101,7 +102,8 @@ TEST(ConfirmPromptTest, ProceedsOnASingleY) {
 }
 
 TEST(ConfirmPromptTest, DeclinesAnyOtherAnswer) {
-  for (const char* keys : {"\r", "\n", "n\r", "N\r", "yes\r", " y\r", "yy\r", "y\x7f\r", "Y\x1b[Dn\r"}) {
+  for (const char* keys :
+       {"\r", "\n", "n\r", "N\r", "yes\r", " y\r", "yy\r", "y\x7f\r", "Y\x1b[Dn\r"}) {
     SCOPED_TRACE(escaped(keys));
     ScratchDir dir;
     dir.write("March.csv", kMarchReport);
@@ -187,7 +189,8 @@ TEST(ConfirmPromptTest, EditsTheAnswerInPlace) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the program read the ESC alone
   run.type("[D");
   std::vector<std::string> expected{confirmLine("March.csv", "a\u2588")};
-  EXPECT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; })) << run.describe();
+  EXPECT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))
+      << run.describe();
 
   run.type("\x04");
   EXPECT_TRUE(run.waitExit().exitedWith(1));
@@ -202,15 +205,16 @@ TEST(ConfirmPromptTest, RedrawsInPlaceOnANarrowTerminal) {
   ASSERT_TRUE(promptShown(run, name));
   // Each key redraws the block, which wraps over six rows; no stale copy may remain.
   const std::pair<const char*, const char*> steps[] = {
-      {"n", "n\u2588"},    {"o", "no\u2588"}, {"\x1b[D", "n\u2588"}, {"\x1b[C", "no\u2588"},
-      {"\x7f", "n\u2588"}, {"\x7f", "\u2588"}, {"k", "k\u2588"},      {"\x1b[D", "\u2588"},
-      {"x", "x\u2588"},
+      {"n", "n\u2588"},       {"o", "no\u2588"},    {"\x1b[D", "n\u2588"},
+      {"\x1b[C", "no\u2588"}, {"\x7f", "n\u2588"},  {"\x7f", "\u2588"},
+      {"k", "k\u2588"},       {"\x1b[D", "\u2588"}, {"x", "x\u2588"},
   };
   for (const auto& [keys, shown] : steps) {
     SCOPED_TRACE(escaped(keys));
     run.type(keys);
     std::vector<std::string> expected{confirmLine(name, shown)};
-    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; })) << run.describe();
+    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))
+        << run.describe();
   }
   EXPECT_TRUE(run.screen().scrollback().empty()) << run.describe();
 
@@ -236,13 +240,17 @@ TEST(ConfirmPromptTest, RedrawsInPlaceWhenAWideCharacterMeetsTheMargin) {
   ASSERT_TRUE(promptShown(run, name));
   EXPECT_EQ(4, run.screen().cursorRow()) << run.describe();
   const std::pair<const char*, const char*> steps[] = {
-      {"x", "x\u2588"}, {"\x7f", "\u2588"}, {"\u4e2d", "\u4e2d\u2588"}, {"\x1b[D", "\u2588"},
+      {"x", "x\u2588"},
+      {"\x7f", "\u2588"},
+      {"\u4e2d", "\u4e2d\u2588"},
+      {"\x1b[D", "\u2588"},
   };
   for (const auto& [keys, shown] : steps) {
     SCOPED_TRACE(escaped(keys));
     run.type(keys);
     std::vector<std::string> expected{confirmLine(name, shown)};
-    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; })) << run.describe();
+    ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))
+        << run.describe();
   }
   run.type("\x03");
   EXPECT_TRUE(run.waitExit().exitedWith(1));

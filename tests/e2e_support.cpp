@@ -34,8 +34,7 @@ std::string noHeaderMessage(const std::string& name) {
 }
 
 std::optional<std::string> fatalMessage(const std::string& err) {
-  static const std::regex line(
-      R"(^(\d{4})/(\d{2})/(\d{2}) (\d{2}):(\d{2}):(\d{2}) ([^\n]*)\n$)");
+  static const std::regex line(R"(^(\d{4})/(\d{2})/(\d{2}) (\d{2}):(\d{2}):(\d{2}) ([^\n]*)\n$)");
   std::smatch m;
   if (!std::regex_match(err, m, line)) return std::nullopt;
   std::tm stamp{};
@@ -66,8 +65,8 @@ char lastCursorVisibility(const std::string& output) {
   if (!after) return ::testing::AssertionFailure() << "the terminal's mode cannot be read";
   auto flags = [](const termios& t) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "iflag %#o oflag %#o cflag %#o lflag %#o", t.c_iflag,
-                  t.c_oflag, t.c_cflag, t.c_lflag);
+    std::snprintf(buf, sizeof buf, "iflag %#o oflag %#o cflag %#o lflag %#o", t.c_iflag, t.c_oflag,
+                  t.c_cflag, t.c_lflag);
     return std::string(buf);
   };
   if (before.c_iflag != after->c_iflag || before.c_oflag != after->c_oflag ||
@@ -109,8 +108,8 @@ char lastCursorVisibility(const std::string& output) {
     }
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "\"" << text << "\" is not on row " << row << ": "
-                                       << screen.row(row);
+  return ::testing::AssertionFailure()
+         << "\"" << text << "\" is not on row " << row << ": " << screen.row(row);
 }
 
 ::testing::AssertionResult terminalLeftClean(const TerminalRun& run) {

@@ -21,7 +21,8 @@ std::string confirmLine(const std::string& name, const std::string& answer = "\u
 inline const std::string kHelpLine = "Use the arrow keys to navigate: j k l h";
 inline const std::string kLabelLine = "? Please choose your file:";
 inline const std::string kCentralWritten = "CentralSales.csv has been written";
-inline const std::string kPurchasesWritten = "purchase files for satellite stores have been written";
+inline const std::string kPurchasesWritten =
+    "purchase files for satellite stores have been written";
 
 /// The selection list's block (help line, label line, rows) with the window
 /// starting at item `start` and the cursor on item `cursor`.

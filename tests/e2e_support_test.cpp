@@ -30,13 +30,14 @@ TEST(E2eSupportTest, FatalMessageChecksTheStamp) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  EXPECT_EQ("No XLS or CSV files found", fatalMessage(stamp + std::string(" No XLS or CSV files found\n")));
+  EXPECT_EQ("No XLS or CSV files found",
+            fatalMessage(stamp + std::string(" No XLS or CSV files found\n")));
   EXPECT_EQ("", fatalMessage(stamp + std::string(" \n")));
   for (const std::string& bad : std::vector<std::string>{
-           std::string(stamp) + " ^C",                // no line feed
-           std::string(stamp) + "\n",                 // no blank after the time
-           std::string(stamp) + " ^C\n\n",            // more than one line
-           std::string("2001/01/01 00:00:00 ^C\n"),   // not now
+           std::string(stamp) + " ^C",               // no line feed
+           std::string(stamp) + "\n",                // no blank after the time
+           std::string(stamp) + " ^C\n\n",           // more than one line
+           std::string("2001/01/01 00:00:00 ^C\n"),  // not now
            "x" + std::string(stamp) + " ^C\n",
        }) {
     SCOPED_TRACE(escaped(bad));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -102,7 +102,8 @@ TEST(FullRunTest, WritesTheCentralSalesAndPurchaseFiles) {
        "***,2020-01-01,0000007,2.5\n",
        {{"CentralSales.csv", kCentralHeader + "\"7\",\"2020-01-01\",\"2.5\",\"T8427107\",\"\"\n"},
         {"-purchases.csv", kPurchaseHeader + "\"T8427107\",\"7\",\"1\",\"2.5\",\"2020-01-01\"\n"}}},
-      {"a header and no data", "Customer,Period,Pill ID,Dispensed\n",
+      {"a header and no data",
+       "Customer,Period,Pill ID,Dispensed\n",
        {{"CentralSales.csv", kCentralHeader}}},
   };
   for (const Case& c : cases) {
@@ -159,14 +160,16 @@ TEST(FullRunTest, AFileThatIsNoReportChangesNothing) {
     Files files;
   };
   const Case cases[] = {
-      {"notes.csv", {{"notes.csv", "Customer,Period\nMain St,2020-01-01\n"},
-                     {"CentralSales.csv", kMarchCentralSales}}},
+      {"notes.csv",
+       {{"notes.csv", "Customer,Period\nMain St,2020-01-01\n"},
+        {"CentralSales.csv", kMarchCentralSales}}},
       {"empty.csv", {{"empty.csv", ""}, {"CentralSales.csv", kMarchCentralSales}}},
       // An earlier output chosen by mistake must not wipe the outputs.
       {"CentralSales.csv", merged({{"CentralSales.csv", kMarchCentralSales}}, kMarchPurchases)},
       // The quantity column is headed "Qty Dispensed", not "Dispensed".
-      {"April.csv", {{"April.csv", "Customer,Period,Pill ID,Qty Dispensed\nA,2020-04-01,1234,1\n"},
-                     {"CentralSales.csv", kMarchCentralSales}}},
+      {"April.csv",
+       {{"April.csv", "Customer,Period,Pill ID,Qty Dispensed\nA,2020-04-01,1234,1\n"},
+        {"CentralSales.csv", kMarchCentralSales}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);

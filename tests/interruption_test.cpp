@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -32,8 +32,8 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
 std::string largeReport(int rows) {
   std::string report = "Customer,Period,Pill ID,Dispensed\n";
   for (int i = 0; i < rows; ++i) {
-    report += "A,2020-02-" + std::to_string(10 + i % 19) + "," + std::to_string(1000000 + i) +
-              ",1\n";
+    report +=
+        "A,2020-02-" + std::to_string(10 + i % 19) + "," + std::to_string(1000000 + i) + ",1\n";
   }
   return report;
 }
@@ -95,8 +95,8 @@ TEST(ReportChangeTest, AReportChangedUnseenWhileItIsReadIsRefused) {
       {"renamed over by another report",
        [&](const std::string& folder, const timespec&) {
          std::ofstream(folder + "/March.csv.part", std::ios::binary) << report;
-         ASSERT_EQ(0, std::rename((folder + "/March.csv.part").c_str(),
-                                  (folder + "/March.csv").c_str()));
+         ASSERT_EQ(
+             0, std::rename((folder + "/March.csv.part").c_str(), (folder + "/March.csv").c_str()));
        }},
   };
   for (const Case& c : cases) {

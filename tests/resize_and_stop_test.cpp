@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -24,7 +24,8 @@ const Folder kFolders[] = {
     {"selection list", {"march-part1.csv", "march-part2.csv", "march-part3.csv"}},
 };
 
-/// The block before any key, and after "j" (typed into the answer, or the cursor on the second item).
+/// The block before any key, and after "j" (typed into the answer, or the cursor on the second
+/// item).
 std::vector<std::string> blockOf(const std::vector<std::string>& candidates, bool afterJ) {
   if (candidates.size() == 1) return {confirmLine(candidates[0], afterJ ? "j\u2588" : "\u2588")};
   return listBlock(candidates, 0, afterJ ? 1 : 0);
@@ -51,9 +52,9 @@ TEST(ResizeTest, RedrawsAtOnceAtTheNewWidth) {
     int to;
   };
   const Case cases[] = {
-      {"xterm", Rewrap::kNone, 10, 80},  {"xterm", Rewrap::kNone, 80, 10},
-      {"xterm", Rewrap::kNone, 25, 17},  {"tmux", Rewrap::kLines, 10, 80},
-      {"tmux", Rewrap::kLines, 80, 10},  {"tmux", Rewrap::kLines, 17, 25},
+      {"xterm", Rewrap::kNone, 10, 80}, {"xterm", Rewrap::kNone, 80, 10},
+      {"xterm", Rewrap::kNone, 25, 17}, {"tmux", Rewrap::kLines, 10, 80},
+      {"tmux", Rewrap::kLines, 80, 10}, {"tmux", Rewrap::kLines, 17, 25},
   };
   for (const Folder& folder : kFolders) {
     for (const Case& c : cases) {
@@ -94,7 +95,8 @@ TEST(ResizeTest, RedrawsAtOnceAtTheNewWidth) {
 TEST(StopTest, GivesTheTerminalBackAndTakesItAgainOnContinuing) {
   for (const Folder& folder : kFolders) {
     for (const bool resizedWhileStopped : {false, true}) {
-      SCOPED_TRACE(std::string(folder.prompt) + (resizedWhileStopped ? ", resized while stopped" : ""));
+      SCOPED_TRACE(std::string(folder.prompt) +
+                   (resizedWhileStopped ? ", resized while stopped" : ""));
       ScratchDir dir;
       for (const std::string& name : folder.names) dir.write(name, kMarchReport);
       const std::vector<std::string> candidates = dir.candidates();
@@ -126,8 +128,8 @@ TEST(StopTest, GivesTheTerminalBackAndTakesItAgainOnContinuing) {
       run.type(candidates.size() == 1 ? "\x7fy\r" : "\r");
       ExitStatus status = run.waitExit();
       EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
-      const std::string finalLine = candidates.size() == 1 ? question(candidates[0]) + ": y\u2588"
-                                                           : "v " + candidates[1];
+      const std::string finalLine =
+          candidates.size() == 1 ? question(candidates[0]) + ": y\u2588" : "v " + candidates[1];
       EXPECT_EQ((std::vector<std::string>{finalLine, kCentralWritten, kPurchasesWritten}),
                 run.screen().lines())
           << run.describe();

@@ -21,7 +21,8 @@ std::vector<int> numbers(std::string_view params) {
   std::size_t start = 0;
   while (true) {
     std::size_t end = params.find(';', start);
-    std::string_view piece = params.substr(start, end == std::string_view::npos ? end : end - start);
+    std::string_view piece =
+        params.substr(start, end == std::string_view::npos ? end : end - start);
     int value = 0;
     std::from_chars(piece.data(), piece.data() + piece.size(), value);
     result.push_back(value);
@@ -40,10 +41,9 @@ struct Range {
 // enough for the texts the tests draw, and kept apart from the program's own
 // table so that the model does not share its mistakes.
 constexpr Range kWide[] = {
-    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-    {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-    {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+    {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
 };
 constexpr Range kZeroWidth[] = {{0x0300, 0x036F}, {0x200B, 0x200F}, {0xFE00, 0xFE0F}};
 
@@ -74,17 +74,12 @@ std::string textOf(const std::vector<Cell>& cells) {
   return text;
 }
 
-bool isBlank(const Cell& cell) {
-  return cell.text.empty() && !cell.wide && cell.style == Style{};
-}
+bool isBlank(const Cell& cell) { return cell.text.empty() && !cell.wide && cell.style == Style{}; }
 
 }  // namespace
 
 Screen::Screen(int rows, int cols)
-    : rows_(rows),
-      cols_(cols),
-      grid_(rows, std::vector<Cell>(cols)),
-      wrapped_(rows, false) {}
+    : rows_(rows), cols_(cols), grid_(rows, std::vector<Cell>(cols)), wrapped_(rows, false) {}
 
 void Screen::feed(std::string_view bytes) {
   pending_.append(bytes);
@@ -382,10 +377,14 @@ void Screen::controlSequence(std::string_view params, char final) {
       col_ = std::min(cols_ - 1, std::max(1, n.size() > 1 ? n[1] : 1) - 1);
       break;
     case 'K':
-      if (n[0] == 0) eraseCells(row_, col_, cols_);
-      else if (n[0] == 1) eraseCells(row_, 0, col_ + 1);
-      else if (n[0] == 2) eraseCells(row_, 0, cols_);
-      else unknown_.push_back("ESC[" + std::string(params) + final);
+      if (n[0] == 0)
+        eraseCells(row_, col_, cols_);
+      else if (n[0] == 1)
+        eraseCells(row_, 0, col_ + 1);
+      else if (n[0] == 2)
+        eraseCells(row_, 0, cols_);
+      else
+        unknown_.push_back("ESC[" + std::string(params) + final);
       break;
     case 'J':
       if (n[0] == 0) {
@@ -409,20 +408,28 @@ void Screen::controlSequence(std::string_view params, char final) {
 
 void Screen::selectGraphicRendition(std::string_view params) {
   for (int n : numbers(params)) {
-    if (n == 0) style_ = Style{};
-    else if (n == 1) style_.bold = true;
-    else if (n == 2) style_.faint = true;
-    else if (n == 4) style_.underline = true;
-    else if (n == 22) style_.bold = style_.faint = false;
-    else if (n == 24) style_.underline = false;
-    else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) style_.color = n;
-    else if (n == 39) style_.color = 0;
-    else unknown_.push_back("SGR " + std::to_string(n));
+    if (n == 0)
+      style_ = Style{};
+    else if (n == 1)
+      style_.bold = true;
+    else if (n == 2)
+      style_.faint = true;
+    else if (n == 4)
+      style_.underline = true;
+    else if (n == 22)
+      style_.bold = style_.faint = false;
+    else if (n == 24)
+      style_.underline = false;
+    else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97))
+      style_.color = n;
+    else if (n == 39)
+      style_.color = 0;
+    else
+      unknown_.push_back("SGR " + std::to_string(n));
   }
 }
 
 std::string Screen::row(int row) const { return trimRight(textOf(grid_[row])); }
-
 
 std::string Screen::styledRow(int row) const {
   int end = cols_;
@@ -439,8 +446,10 @@ std::string Screen::styledRow(int row) const {
       const Cell& cell = grid_[row][col];
       if (!cell.padding) text += cell.text.empty() ? " " : cell.text;
     }
-    if (style == Style{}) out += text;
-    else out += "{" + describe(style) + ":" + text + "}";
+    if (style == Style{})
+      out += text;
+    else
+      out += "{" + describe(style) + ":" + text + "}";
   }
   return out;
 }
@@ -503,10 +512,14 @@ std::string describe(const Style& style) {
   if (style.bold) add("bold");
   if (style.faint) add("faint");
   if (style.underline) add("underline");
-  if (style.color == 31) add("red");
-  else if (style.color == 32) add("green");
-  else if (style.color == 34) add("blue");
-  else if (style.color != 0) add(("color " + std::to_string(style.color)).c_str());
+  if (style.color == 31)
+    add("red");
+  else if (style.color == 32)
+    add("green");
+  else if (style.color == 34)
+    add("blue");
+  else if (style.color != 0)
+    add(("color " + std::to_string(style.color)).c_str());
   if (out.empty()) out = "plain";
   return out;
 }

@@ -36,14 +36,13 @@ enum class Rewrap {
 
 /// A model of the terminal screen, enough of a VT100/ECMA-48 terminal to show
 /// what the operator sees: printable UTF-8 text (East Asian wide characters
-/// take two columns, combining marks none), CR, LF, BS, TAB, cursor up/down/forward/back (ESC[nA/B/C/D), erase in line
-/// (ESC[K, ESC[1K, ESC[2K), cursor visibility (ESC[?25l/h) and SGR styles per
-/// cell. Output that runs past the last column wraps onto the next row the way
-/// xterm does (the wrap happens when the next character comes, and a wide
-/// character that does not fit in the last column leaves it blank and starts
-/// the next row); LF on the last row scrolls, and rows scrolled off the top are
-/// kept in the scrollback. A resize follows one of the two ways of `Rewrap`.
-/// Sequences the model does not know are recorded, not executed.
+/// take two columns, combining marks none), CR, LF, BS, TAB, cursor up/down/forward/back
+/// (ESC[nA/B/C/D), erase in line (ESC[K, ESC[1K, ESC[2K), cursor visibility (ESC[?25l/h) and SGR
+/// styles per cell. Output that runs past the last column wraps onto the next row the way xterm
+/// does (the wrap happens when the next character comes, and a wide character that does not fit in
+/// the last column leaves it blank and starts the next row); LF on the last row scrolls, and rows
+/// scrolled off the top are kept in the scrollback. A resize follows one of the two ways of
+/// `Rewrap`. Sequences the model does not know are recorded, not executed.
 class Screen {
  public:
   Screen(int rows, int cols);

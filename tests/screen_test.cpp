@@ -57,8 +57,16 @@ TEST(ScreenTest, LaysOutWideCharactersAsTerminalsDo) {
       {"abc\u4e2d", {"abc\u4e2d", "", ""}, {"abc\u4e2d"}, 0, 4},  // fills the row exactly
       {"abc\u4e2dx", {"abc\u4e2d", "x", ""}, {"abc\u4e2dx"}, 1, 1},
       {"abcd\u4e2d", {"abcd", "\u4e2d", ""}, {"abcd\u4e2d"}, 1, 2},  // the margin stays blank
-      {"abcd\u4e2d\u4e2d\u4e2d", {"abcd", "\u4e2d\u4e2d", "\u4e2d"}, {"abcd\u4e2d\u4e2d\u4e2d"}, 2, 2},
-      {"\u4e2d\u4e2d\rx", {"x \u4e2d", "", ""}, {"x \u4e2d"}, 0, 1},  // half a wide character is gone
+      {"abcd\u4e2d\u4e2d\u4e2d",
+       {"abcd", "\u4e2d\u4e2d", "\u4e2d"},
+       {"abcd\u4e2d\u4e2d\u4e2d"},
+       2,
+       2},
+      {"\u4e2d\u4e2d\rx",
+       {"x \u4e2d", "", ""},
+       {"x \u4e2d"},
+       0,
+       1},  // half a wide character is gone
       {"\u4e2d\u4e2d\x1b[1Dx", {"\u4e2d x", "", ""}, {"\u4e2d x"}, 0, 4},
       {"e\u0301\u4e2d\u0301z", {"e\u0301\u4e2d\u0301z", "", ""}, {"e\u0301\u4e2d\u0301z"}, 0, 4},
   };
@@ -87,8 +95,10 @@ TEST(ScreenTest, JoinsWrappedRowsIntoLines) {
 
 TEST(ScreenTest, KeepsStylesPerCell) {
   Screen screen(2, 40);
-  screen.feed("\x1b[34m\x1b[1m?\x1b[0m \x1b[1mAsk\x1b[0m \x1b[2m[y/N]\x1b[0m \x1b[4mu\x1b[0m\x1b[31;1mx");
-  EXPECT_EQ("{bold blue:?} {bold:Ask} {faint:[y/N]} {underline:u}{bold red:x}", screen.styledRow(0));
+  screen.feed(
+      "\x1b[34m\x1b[1m?\x1b[0m \x1b[1mAsk\x1b[0m \x1b[2m[y/N]\x1b[0m \x1b[4mu\x1b[0m\x1b[31;1mx");
+  EXPECT_EQ("{bold blue:?} {bold:Ask} {faint:[y/N]} {underline:u}{bold red:x}",
+            screen.styledRow(0));
   EXPECT_EQ((Style{true, false, false, 34}), screen.cell(0, 0).style);
   EXPECT_EQ(Style{}, screen.cell(0, 1).style);
 }
@@ -106,7 +116,10 @@ TEST(ScreenTest, CompletesSequencesCutBetweenReads) {
 
 TEST(ScreenTest, RecordsWhatItDoesNotInterpret) {
   Screen screen(2, 20);
-  screen.feed("a\x1b]0;title\x07" "b\x1b[5n\x01" "c");
+  screen.feed(
+      "a\x1b]0;title\x07"
+      "b\x1b[5n\x01"
+      "c");
   EXPECT_EQ("abc", screen.row(0));
   EXPECT_EQ((std::vector<std::string>{"ESC]0;title\\x07", "ESC[5n", "\\x01"}),
             screen.unknownSequences());
@@ -139,21 +152,63 @@ TEST(ScreenTest, ResizesWithOrWithoutRewrappingLines) {
     int cursorCol;
   };
   const ResizeCase cases[] = {
-      {"xterm, wider", "abcdefghijklmno\r\n", 20, Rewrap::kNone, {},
-       {"abcdefghij", "klmno", "", ""}, 2, 0},
-      {"xterm, narrower", "abcdefghijklmno\r\nxy", 4, Rewrap::kNone, {},
-       {"abcd", "klmn", "xy", ""}, 2, 2},
-      {"xterm, a wide character cut in half", "abcd\u4e2d\r\n", 5, Rewrap::kNone, {},
-       {"abcd", "", "", ""}, 1, 0},
-      {"tmux, wider", "abcdefghijklmno\r\n", 20, Rewrap::kLines, {},
-       {"abcdefghijklmno", "", "", ""}, 1, 0},
+      {"xterm, wider",
+       "abcdefghijklmno\r\n",
+       20,
+       Rewrap::kNone,
+       {},
+       {"abcdefghij", "klmno", "", ""},
+       2,
+       0},
+      {"xterm, narrower",
+       "abcdefghijklmno\r\nxy",
+       4,
+       Rewrap::kNone,
+       {},
+       {"abcd", "klmn", "xy", ""},
+       2,
+       2},
+      {"xterm, a wide character cut in half",
+       "abcd\u4e2d\r\n",
+       5,
+       Rewrap::kNone,
+       {},
+       {"abcd", "", "", ""},
+       1,
+       0},
+      {"tmux, wider",
+       "abcdefghijklmno\r\n",
+       20,
+       Rewrap::kLines,
+       {},
+       {"abcdefghijklmno", "", "", ""},
+       1,
+       0},
       // Longer lines push the rows above into the history, the cursor keeps its row.
-      {"tmux, narrower", "abcdefghijklmno\r\n", 4, Rewrap::kLines, {"abcd", "efgh"},
-       {"ijkl", "mno", "", ""}, 2, 0},
-      {"tmux, the cursor within a line", "abcdefghijklmno", 4, Rewrap::kLines, {"abcd", "efgh"},
-       {"ijkl", "mno", "", ""}, 1, 3},
-      {"tmux, wide characters at the new margin", "a\u4e2d\u4e2d\u4e2d\u4e2d\r\n", 4,
-       Rewrap::kLines, {"a\u4e2d", "\u4e2d\u4e2d"}, {"\u4e2d", "", "", ""}, 1, 0},
+      {"tmux, narrower",
+       "abcdefghijklmno\r\n",
+       4,
+       Rewrap::kLines,
+       {"abcd", "efgh"},
+       {"ijkl", "mno", "", ""},
+       2,
+       0},
+      {"tmux, the cursor within a line",
+       "abcdefghijklmno",
+       4,
+       Rewrap::kLines,
+       {"abcd", "efgh"},
+       {"ijkl", "mno", "", ""},
+       1,
+       3},
+      {"tmux, wide characters at the new margin",
+       "a\u4e2d\u4e2d\u4e2d\u4e2d\r\n",
+       4,
+       Rewrap::kLines,
+       {"a\u4e2d", "\u4e2d\u4e2d"},
+       {"\u4e2d", "", "", ""},
+       1,
+       0},
   };
   for (const ResizeCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "testing/scratchdir.h"
 #include "terminal_run.h"
+#include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
 namespace {
@@ -22,8 +22,7 @@ const Style kBlue{false, false, false, 34};
 const Style kGreen{false, false, false, 32};
 
 ::testing::AssertionResult listShown(TerminalRun& run, const std::vector<std::string>& block) {
-  if (!run.waitForRawMode() ||
-      !run.waitFor([&](const Screen& s) { return s.lines() == block; })) {
+  if (!run.waitForRawMode() || !run.waitFor([&](const Screen& s) { return s.lines() == block; })) {
     return ::testing::AssertionFailure() << "no selection list\n" << run.describe();
   }
   return ::testing::AssertionSuccess();
@@ -41,7 +40,8 @@ void writeCandidates(const ScratchDir& dir, int count) {
 TEST(SelectionListTest, OffersTheCandidatesInListingOrder) {
   ScratchDir dir;
   dir.write("Report.csv", kMarchReport);
-  for (const char* other : {"notes.txt", "DATA.CSV", ".backup.csv", "week.2.csv", "list.csv.bak", ".csv"}) {
+  for (const char* other :
+       {"notes.txt", "DATA.CSV", ".backup.csv", "week.2.csv", "list.csv.bak", ".csv"}) {
     dir.write(other, "");
   }
   dir.makeDirectory("old.csv");
@@ -90,23 +90,15 @@ TEST(SelectionListTest, MovesTheCursorAndTheWindow) {
       {12,
        {
            {"l", 5, 5},  // page forward: items 6, 8 and 12 in turn
-           {"l", 7, 7},
-           {"l", 7, 11},
-           {"l", 7, 11},
-           {"h", 2, 2},  // page back shows items 3-7
-           {"k", 1, 1},
-           {"\x1b[A", 0, 0},
-           {"k", 0, 0},
-           {"\x1b[B", 0, 1},
+           {"l", 7, 7},       {"l", 7, 11},
+           {"l", 7, 11},      {"h", 2, 2},  // page back shows items 3-7
+           {"k", 1, 1},       {"\x1b[A", 0, 0},
+           {"k", 0, 0},       {"\x1b[B", 0, 1},
            {"jjj", 0, 4},  // a burst of keys
-           {"\x1bOB", 1, 5},
-           {"\x1b[C", 6, 6},
-           {"\x1b[D", 1, 1},
-           {"x5/\x7fJK\x1b[3~", 1, 1},  // other keys change nothing
-           {"\x1bOD", 0, 0},
-           {"\x1bOC", 5, 5},
-           {"jjjjjj", 7, 11},
-           {"j", 7, 11},
+           {"\x1bOB", 1, 5},  {"\x1b[C", 6, 6},
+           {"\x1b[D", 1, 1},  {"x5/\x7fJK\x1b[3~", 1, 1},  // other keys change nothing
+           {"\x1bOD", 0, 0},  {"\x1bOC", 5, 5},
+           {"jjjjjj", 7, 11}, {"j", 7, 11},
            {"\x1bOA", 7, 10},
        }},
       {6, {{"jjjj", 0, 4}, {"j", 1, 5}, {"j", 1, 5}, {"k", 1, 4}, {"kkkk", 0, 0}}},
@@ -123,7 +115,8 @@ TEST(SelectionListTest, MovesTheCursorAndTheWindow) {
       SCOPED_TRACE(escaped(step.keys));
       run.type(step.keys);
       std::vector<std::string> block = listBlock(items, step.start, step.cursor);
-      ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == block; })) << run.describe();
+      ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == block; }))
+          << run.describe();
       int cursorRow = 2 + step.cursor - step.start;
       EXPECT_TRUE(hasStyle(run.screen(), cursorRow, items[step.cursor], kUnderline));
     }
@@ -146,7 +139,8 @@ TEST(SelectionListTest, ChoosesTheItemUnderTheCursor) {
     std::vector<std::string> items = dir.candidates();
     TerminalRun run(dir.path());
     ASSERT_TRUE(listShown(run, listBlock(items, 0, 0)));
-    int index = static_cast<int>(std::find(items.begin(), items.end(), "March.csv") - items.begin());
+    int index =
+        static_cast<int>(std::find(items.begin(), items.end(), "March.csv") - items.begin());
     run.type(std::string(static_cast<std::size_t>(index), 'j'));
     std::vector<std::string> block = listBlock(items, 0, index);
     ASSERT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == block; })) << run.describe();
@@ -269,7 +263,8 @@ TEST(SelectionListTest, ShowsControlBytesInNamesHarmlessly) {
   EXPECT_EQ(std::vector<std::string>{}, run.screen().unknownSequences());
 
   // The chosen name comes back unchanged: the report is read under it.
-  int index = static_cast<int>(std::find(items.begin(), items.end(), "two\nlines.csv") - items.begin());
+  int index =
+      static_cast<int>(std::find(items.begin(), items.end(), "two\nlines.csv") - items.begin());
   run.type(std::string(static_cast<std::size_t>(index), 'j') + "\r");
   ExitStatus status = run.waitExit();
   EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();

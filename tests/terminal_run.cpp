@@ -103,8 +103,10 @@ ExitStatus decode(int status, const rusage& usage) {
   ExitStatus result;
   result.finished = true;
   result.exited = WIFEXITED(status);
-  if (result.exited) result.code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (result.exited)
+    result.code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return result;
@@ -135,8 +137,10 @@ void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   if (!status.finished) return out << "still running";
-  if (status.exited) out << "exit status " << status.code;
-  else out << "killed by signal " << status.signal << " (" << strsignal(status.signal) << ")";
+  if (status.exited)
+    out << "exit status " << status.code;
+  else
+    out << "killed by signal " << status.signal << " (" << strsignal(status.signal) << ")";
   return out << ", " << status.cpuSeconds << " s of CPU";
 }
 
@@ -292,7 +296,8 @@ void TerminalRun::reap(bool wait) {
   }
 }
 
-bool TerminalRun::waitFor(const std::function<bool(const Screen&)>& condition, milliseconds timeout) {
+bool TerminalRun::waitFor(const std::function<bool(const Screen&)>& condition,
+                          milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (true) {
     readAvailable();

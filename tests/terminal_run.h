@@ -26,7 +26,7 @@ struct ExitStatus {
   bool finished = false;  ///< false when it was still running at the deadline
   bool exited = false;    ///< ended through exit(), with `code`
   int code = 0;
-  int signal = 0;  ///< the signal that ended it, when not `exited`
+  int signal = 0;         ///< the signal that ended it, when not `exited`
   double cpuSeconds = 0;  ///< user and system time it used
 
   bool exitedWith(int status) const { return finished && exited && code == status; }
@@ -98,7 +98,8 @@ class TerminalRun {
   void type(std::string_view keys);
   /// Reads output until `condition` holds for the screen; false when `timeout` passes first
   /// or the program ends without it.
-  bool waitFor(const std::function<bool(const Screen&)>& condition, milliseconds timeout = kPatience);
+  bool waitFor(const std::function<bool(const Screen&)>& condition,
+               milliseconds timeout = kPatience);
   /// waitFor one screen line (a logical line, wrapped rows joined) equal to `line`.
   bool waitForLine(std::string_view line, milliseconds timeout = kPatience);
   /// Waits until the terminal is in raw mode (no ICANON): the prompt is reading keys.
@@ -126,7 +127,8 @@ class TerminalRun {
   const std::string& errors() const { return errors_; }
   /// The terminal's mode before the program started.
   const termios& initialMode() const { return initialMode_; }
-  /// The terminal's mode now (after the program ended, as it left it); empty once the terminal is closed.
+  /// The terminal's mode now (after the program ended, as it left it); empty once the terminal is
+  /// closed.
   std::optional<termios> currentMode() const;
 
   /// Screen, raw output and standard error, for failure messages.

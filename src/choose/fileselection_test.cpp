@@ -15,8 +15,8 @@
 
 #include "prompt/frames.h"
 #include "prompt/listmodel.h"
-#include "testing/scriptedconsole.h"
 #include "testing/scratchdir.h"
+#include "testing/scriptedconsole.h"
 
 namespace rxsplit {
 namespace {
@@ -45,8 +45,8 @@ class RetrieveFilesTest : public testing::Test {
 };
 
 TEST_F(RetrieveFilesTest, KeepsNamesEndingInDotCsvInListingOrder) {
-  for (const char* name : {"Report.csv", "notes.txt", "DATA.CSV", ".backup.csv", "week.2.csv",
-                           "list.csv.bak"}) {
+  for (const char* name :
+       {"Report.csv", "notes.txt", "DATA.CSV", ".backup.csv", "week.2.csv", "list.csv.bak"}) {
     touch(name);
   }
   ASSERT_TRUE(std::filesystem::create_directory("old.csv"));
@@ -62,10 +62,10 @@ TEST_F(RetrieveFilesTest, NameRules) {
     bool candidate;
   };
   const Case cases[] = {
-      {"a.csv", true},      {"a.csv.csv", true}, {"a..csv", true},     {"-.csv", true},
-      {"with space.csv", true}, {"new\nline.csv", true}, {".csv", false}, {".a.csv", false},
-      {"csv", false},       {"acsv", false},     {"a.Csv", false},     {"a.csv ", false},
-      {"a.csv~", false},    {"a.csvx", false},   {"a.cs", false},
+      {"a.csv", true},          {"a.csv.csv", true},     {"a..csv", true}, {"-.csv", true},
+      {"with space.csv", true}, {"new\nline.csv", true}, {".csv", false},  {".a.csv", false},
+      {"csv", false},           {"acsv", false},         {"a.Csv", false}, {"a.csv ", false},
+      {"a.csv~", false},        {"a.csvx", false},       {"a.cs", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.name)));
@@ -146,8 +146,7 @@ TEST(SelectFileTest, OneCandidateIsConfirmed) {
   ASSERT_EQ(3u, selection.frames.size());
   EXPECT_EQ("\x1b[?25l\x1b[2K\r" + confirmationLine(kQuestion, {}, 0) + "\r\n",
             selection.frames[0]);
-  EXPECT_EQ("\x1b[1A\x1b[2K\x1b[2K\r" + confirmationAccepted(kQuestion, {"y"}, 1) +
-                "\r\n\x1b[?25h",
+  EXPECT_EQ("\x1b[1A\x1b[2K\x1b[2K\r" + confirmationAccepted(kQuestion, {"y"}, 1) + "\r\n\x1b[?25h",
             selection.frames[2]);
 }
 
@@ -157,7 +156,7 @@ TEST(SelectFileTest, OneCandidateNotConfirmed) {
     std::string message;
   };
   const Case cases[] = {
-      {"\r", ""},     {"n\r", ""},  {"yes\r", ""}, {" y\r", ""},
+      {"\r", ""},     {"n\r", ""},     {"yes\r", ""}, {" y\r", ""},
       {"\x03", "^C"}, {"y\x04", "^D"}, {"", "^D"},
   };
   for (const Case& c : cases) {

@@ -31,13 +31,13 @@ constexpr int kEnd = 256;  // the end of the input, after every byte
 
 /// What the reader does with the byte (or the end) of a transition.
 enum class Action : std::uint8_t {
-  Again,            // the next state takes the same byte
-  Skip,             // the byte is dropped
-  Append,           // the byte goes on the cell (with the plain bytes after it)
-  BeginAppend,      // a record begins, then Append (and so on)
-  OpenQuote,        // the cell is quoted
+  Again,        // the next state takes the same byte
+  Skip,         // the byte is dropped
+  Append,       // the byte goes on the cell (with the plain bytes after it)
+  BeginAppend,  // a record begins, then Append (and so on)
+  OpenQuote,    // the cell is quoted
   BeginOpenQuote,
-  EndCell,          // the next cell begins (with its plain bytes)
+  EndCell,  // the next cell begins (with its plain bytes)
   BeginEndCell,
   MarkSkipped,      // the record of a byte-order mark is dropped; the line starts after it
   NewLine,          // a line feed that ends no record
@@ -65,9 +65,12 @@ constexpr Transition transition(State state, int c) {
   using T = Transition;
   const bool lf = c == '\n', end = c == kEnd;
   switch (state) {
-    case S::FileStart: return c == 0xEF ? T{S::Mark1, A::BeginAppend} : T{S::RecordStart, A::Again};
-    case S::Mark1: return c == 0xBB ? T{S::Mark2, A::Append} : T{S::Unquoted, A::Again};
-    case S::Mark2: return c == 0xBF ? T{S::RecordStart, A::MarkSkipped} : T{S::Unquoted, A::Again};
+    case S::FileStart:
+      return c == 0xEF ? T{S::Mark1, A::BeginAppend} : T{S::RecordStart, A::Again};
+    case S::Mark1:
+      return c == 0xBB ? T{S::Mark2, A::Append} : T{S::Unquoted, A::Again};
+    case S::Mark2:
+      return c == 0xBF ? T{S::RecordStart, A::MarkSkipped} : T{S::Unquoted, A::Again};
     case S::RecordStart:
       if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
       if (c == '\r') return {S::LineCR, A::BeginAppend};
@@ -76,7 +79,8 @@ constexpr Transition transition(State state, int c) {
     case S::LineCR:  // a CR last in the input is dropped
       if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
       return {S::Unquoted, A::Again};
-    case S::FieldStart: return c == '"' ? T{S::Quoted, A::OpenQuote} : T{S::Unquoted, A::Again};
+    case S::FieldStart:
+      return c == '"' ? T{S::Quoted, A::OpenQuote} : T{S::Unquoted, A::Again};
     case S::Unquoted:
       if (end || lf) return {S::RecordStart, A::EndRecord};
       if (c == ',') return {S::FieldStart, A::EndCell};
@@ -89,7 +93,8 @@ constexpr Transition transition(State state, int c) {
       if (c == '"') return {S::QuoteInQuoted, A::Skip};
       if (c == '\r') return {S::QuotedCR, A::Append};
       return {S::Quoted, lf ? A::NewLineInQuotes : A::Append};
-    case S::QuotedCR: return {S::Quoted, lf ? A::CRLFInQuotes : A::Again};
+    case S::QuotedCR:
+      return {S::Quoted, lf ? A::CRLFInQuotes : A::Again};
     case S::QuoteInQuoted:
       if (end || lf) return {S::RecordStart, A::EndRecord};
       if (c == '"') return {S::Quoted, A::Append};
@@ -238,7 +243,10 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
         copyOf(*cell_).back() = '\n';
         break;
       case Action::EndRecordDropCR:
-        if (cell_->copy == Cell::kView) --cell_->size; else copies_[cell_->copy].pop_back();
+        if (cell_->copy == Cell::kView)
+          --cell_->size;
+        else
+          copies_[cell_->copy].pop_back();
         [[fallthrough]];
       case Action::EndRecord:
         if (c != kEnd) startLine(at);
@@ -291,7 +299,8 @@ void CsvReader::beginRecord() {
 }
 
 inline void CsvReader::beginCell() {
-  if (cellCount_ == record_.size()) [[unlikely]] record_.resize(cellCount_ + 1);
+  if (cellCount_ == record_.size()) [[unlikely]]
+    record_.resize(cellCount_ + 1);
   cell_ = &record_[cellCount_++];
   *cell_ = Cell{};
 }

@@ -46,8 +46,7 @@ class CsvReader {
   static constexpr std::size_t kDefaultBlockSize = std::size_t{64} * 1024;
 
   /// `fileName` only labels errors. `source` must outlive the reader.
-  CsvReader(std::string fileName, ByteSource* source,
-               std::size_t blockSize = kDefaultBlockSize);
+  CsvReader(std::string fileName, ByteSource* source, std::size_t blockSize = kDefaultBlockSize);
 
   /// Reads the next record into `cells` and sets `*gotRecord`; the views
   /// stay valid until the next call. At the end of the input sets it false

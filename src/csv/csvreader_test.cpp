@@ -43,8 +43,8 @@ struct Case {
 void check(const Case& c) {
   SCOPED_TRACE(testing::PrintToString(c.input));
   const std::size_t sizes[][2] = {
-      {CsvReader::kDefaultBlockSize, SIZE_MAX}, {1, SIZE_MAX}, {2, SIZE_MAX}, {3, SIZE_MAX},
-      {5, 3}, {CsvReader::kDefaultBlockSize, 1}};
+      {CsvReader::kDefaultBlockSize, SIZE_MAX}, {1, SIZE_MAX}, {2, SIZE_MAX}, {3, SIZE_MAX}, {5, 3},
+      {CsvReader::kDefaultBlockSize, 1}};
   for (const auto& size : sizes) {
     SCOPED_TRACE("block " + std::to_string(size[0]) + ", piece " + std::to_string(size[1]));
     Outcome out = readAll(c.input, size[0], size[1]);
@@ -60,25 +60,25 @@ TEST(CsvReader, Records) {
       {"a\n", {{"a"}}},
       {"a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
       {"a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
-      {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},           // last record without a line end
-      {"a,b\r\nc,d\r", {{"a", "b"}, {"c", "d"}}},       // a CR last in the file is dropped
+      {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},      // last record without a line end
+      {"a,b\r\nc,d\r", {{"a", "b"}, {"c", "d"}}},  // a CR last in the file is dropped
       {"a\n\r", {{"a"}}},
       {"\r", {}},
-      {"\n\na\n\n\nb\n\n", {{"a"}, {"b"}}},             // empty lines are no records
+      {"\n\na\n\n\nb\n\n", {{"a"}, {"b"}}},  // empty lines are no records
       {"\r\n\r\na\r\n\r\nb", {{"a"}, {"b"}}},
-      {"   \n", {{"   "}}},                              // a line of spaces is a record
-      {",,\n", {{"", "", ""}}},                         // so is a line of commas
-      {"a,\n", {{"a", ""}}},                            // trailing comma
+      {"   \n", {{"   "}}},      // a line of spaces is a record
+      {",,\n", {{"", "", ""}}},  // so is a line of commas
+      {"a,\n", {{"a", ""}}},     // trailing comma
       {"a,", {{"a", ""}}},
       {"a,\r", {{"a", ""}}},
-      {" a , b \n", {{" a ", " b "}}},                  // nothing is trimmed
+      {" a , b \n", {{" a ", " b "}}},  // nothing is trimmed
       {"a\tb,c\n", {{"a\tb", "c"}}},
-      {"a\rb\n", {{"a\rb"}}},                           // a lone CR is cell text
+      {"a\rb\n", {{"a\rb"}}},  // a lone CR is cell text
       {"a\r\r\n", {{"a\r"}}},
       {"\rx\n", {{"\rx"}}},
       {"\r,\n", {{"\r", ""}}},
       {"\r\r\n", {{"\r"}}},
-      {"#a\n", {{"#a"}}},                               // no comment lines
+      {"#a\n", {{"#a"}}},  // no comment lines
       {"\"a,b\",c\n", {{"a,b", "c"}}},
       {"\"a\"\"b\"\n", {{"a\"b"}}},
       {"\"\"\n", {{""}}},
@@ -86,7 +86,7 @@ TEST(CsvReader, Records) {
       {"\"\"\"\"\n", {{"\""}}},
       {"\"\"\"a\"\"\"\n", {{"\"a\""}}},
       {"\"a\nb\",c\nd,e\n", {{"a\nb", "c"}, {"d", "e"}}},
-      {"\"a\r\nb\"\n", {{"a\nb"}}},                      // CRLF inside quotes reads as LF
+      {"\"a\r\nb\"\n", {{"a\nb"}}},  // CRLF inside quotes reads as LF
       {"\"a\rb\"\n", {{"a\rb"}}},
       {"\"a\r\"\n", {{"a\r"}}},
       {"\"a\r\r\nb\"\n", {{"a\r\nb"}}},
@@ -99,11 +99,19 @@ TEST(CsvReader, Records) {
       {std::string("\xFF\x00,\xC3\xA9", 5), {{std::string("\xFF\x00", 2), "\xC3\xA9"}}},
       // A byte-order mark at the very start is skipped; anywhere else it is text.
       {"\xEF\xBB\xBF\"a\",b\n", {{"a", "b"}}},
-      {"\xEF\xBB\xBF" "a\n", {{"a"}}},
+      {"\xEF\xBB\xBF"
+       "a\n",
+       {{"a"}}},
       {"\xEF\xBB\xBF", {}},
       {"\xEF\xBB\xBF\n", {}},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {{"\xEF\xBB\xBF" "a"}}},
-      {"\xEF\xBB" "a\n", {{"\xEF\xBB" "a"}}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       {{"\xEF\xBB\xBF"
+         "a"}}},
+      {"\xEF\xBB"
+       "a\n",
+       {{"\xEF\xBB"
+         "a"}}},
       {"\xEF\xBB", {{"\xEF\xBB"}}},
       {"\xEF", {{"\xEF"}}},
       {"\xEF,\n", {{"\xEF", ""}}},
@@ -119,11 +127,13 @@ TEST(CsvReader, Errors) {
       {" \"a\"\n", {}, "March.csv: line 1, column 2: bare \" in unquoted field"},
       {"\r\"\n", {}, "March.csv: line 1, column 2: bare \" in unquoted field"},
       {"a,b\nc,d\"\n", {{"a", "b"}}, "March.csv: line 2, column 4: bare \" in unquoted field"},
-      {"a,b\nc,10\" tab\n", {{"a", "b"}},
-       "March.csv: line 2, column 5: bare \" in unquoted field"},
+      {"a,b\nc,10\" tab\n", {{"a", "b"}}, "March.csv: line 2, column 5: bare \" in unquoted field"},
       // Columns count characters, not bytes; the skipped mark takes none.
       {"Caf\xC3\xA9\"\n", {}, "March.csv: line 1, column 5: bare \" in unquoted field"},
-      {"\xEF\xBB\xBF" "a\"\n", {}, "March.csv: line 1, column 2: bare \" in unquoted field"},
+      {"\xEF\xBB\xBF"
+       "a\"\n",
+       {},
+       "March.csv: line 1, column 2: bare \" in unquoted field"},
       {"\xFF\x80\"\n", {}, "March.csv: line 1, column 2: bare \" in unquoted field"},
       {"\x41\x80\"\n", {}, "March.csv: line 1, column 3: bare \" in unquoted field"},
       {"\"a\"b\n", {}, "March.csv: line 1, column 4: text after closing \" in quoted field"},
@@ -133,18 +143,24 @@ TEST(CsvReader, Errors) {
       {"\"\"\"\n", {}, "March.csv: line 1, column 1: quoted field not closed at end of file"},
       {"x,\"a\nb\"x\n", {}, "March.csv: line 2, column 3: text after closing \" in quoted field"},
       {"\"a\"\xC3\xA9\n", {}, "March.csv: line 1, column 4: text after closing \" in quoted field"},
-      {"\xEF\xBB\xBF\"a\"b", {}, "March.csv: line 1, column 4: text after closing \" in quoted field"},
+      {"\xEF\xBB\xBF\"a\"b",
+       {},
+       "March.csv: line 1, column 4: text after closing \" in quoted field"},
       {"\"abc", {}, "March.csv: line 1, column 1: quoted field not closed at end of file"},
       {"\"abc\r", {}, "March.csv: line 1, column 1: quoted field not closed at end of file"},
       {"\"", {}, "March.csv: line 1, column 1: quoted field not closed at end of file"},
-      {"a,b\nc,\"d\ne,f\n", {{"a", "b"}},
+      {"a,b\nc,\"d\ne,f\n",
+       {{"a", "b"}},
        "March.csv: line 2, column 3: quoted field not closed at end of file"},
       {"a,b\nc\n", {{"a", "b"}}, "March.csv: line 2: record has 1 cell, expected 2"},
       {"a\nb,c\n", {{"a"}}, "March.csv: line 2: record has 2 cells, expected 1"},
-      {"a,b\n\nc,d\n\ne,f,g", {{"a", "b"}, {"c", "d"}},
+      {"a,b\n\nc,d\n\ne,f,g",
+       {{"a", "b"}, {"c", "d"}},
        "March.csv: line 5: record has 3 cells, expected 2"},
       {"a,b\n\"x\ny\",z,w\n", {{"a", "b"}}, "March.csv: line 2: record has 3 cells, expected 2"},
-      {"Report\nCustomer,Period\n", {{"Report"}}, "March.csv: line 2: record has 2 cells, expected 1"},
+      {"Report\nCustomer,Period\n",
+       {{"Report"}},
+       "March.csv: line 2: record has 2 cells, expected 1"},
   };
   for (const Case& c : cases) check(c);
 }
@@ -160,20 +176,25 @@ TEST(CsvReader, LongRunsAndLateColumns) {
        {{"0123456789abcde", "0123456", "01234567"}, {"0123456789abcdef", "\"0123456", ""}}},
       {"0123456789abcdef0,\"0123456789abcdef\n0123456789abcdef\"\n",
        {{"0123456789abcdef0", "0123456789abcdef\n0123456789abcdef"}}},
-      {"abcdefghijklmnopqrstu\"v\n", {},
-       "March.csv: line 1, column 22: bare \" in unquoted field"},
+      {"abcdefghijklmnopqrstu\"v\n", {}, "March.csv: line 1, column 22: bare \" in unquoted field"},
       {"x," + e9 + "\"\n", {}, "March.csv: line 1, column 12: bare \" in unquoted field"},
-      {"x," + e9 + ",\"abc\nd", {},
+      {"x," + e9 + ",\"abc\nd",
+       {},
        "March.csv: line 1, column 13: quoted field not closed at end of file"},
-      {"a\n" + e9 + ",0123456789abcdef,\"0123456789abcdef\r\n0123456789abcdef", {{"a"}},
+      {"a\n" + e9 + ",0123456789abcdef,\"0123456789abcdef\r\n0123456789abcdef",
+       {{"a"}},
        "March.csv: line 2, column 28: quoted field not closed at end of file"},
-      {"0123456789abcdef,\"0123456789abcdef\n0123456789\"x\n", {},
+      {"0123456789abcdef,\"0123456789abcdef\n0123456789\"x\n",
+       {},
        "March.csv: line 2, column 12: text after closing \" in quoted field"},
-      {"0123456789abcdefg,\"h\"\rx", {},
+      {"0123456789abcdefg,\"h\"\rx",
+       {},
        "March.csv: line 1, column 22: text after closing \" in quoted field"},
-      {"\xEF\xBB\xBF" + e9 + "0123456789\"", {},
+      {"\xEF\xBB\xBF" + e9 + "0123456789\"",
+       {},
        "March.csv: line 1, column 20: bare \" in unquoted field"},
-      {"\xEF\xBB" + e9 + "0123456789\"", {},
+      {"\xEF\xBB" + e9 + "0123456789\"",
+       {},
        "March.csv: line 1, column 21: bare \" in unquoted field"},
   };
   for (const Case& c : cases) check(c);
@@ -184,15 +205,29 @@ TEST(CsvReader, LongRunsAndLateColumns) {
 // where the blocks end, nor the records read before it.
 TEST(CsvReader, ErrorsAtEveryBlockSize) {
   const Case cases[] = {
-      {"0123,\"ab\"\rx\n", {}, "March.csv: line 1, column 10: text after closing \" in quoted field"},
-      {"a,b\n,\"c\"x", {{"a", "b"}},
+      {"0123,\"ab\"\rx\n",
+       {},
+       "March.csv: line 1, column 10: text after closing \" in quoted field"},
+      {"a,b\n,\"c\"x",
+       {{"a", "b"}},
        "March.csv: line 2, column 5: text after closing \" in quoted field"},
-      {"x,\"a\nbc\"\"d\r\n", {}, "March.csv: line 1, column 3: quoted field not closed at end of file"},
-      {"\xC3\xA9\xC3\xA9,\"ab", {}, "March.csv: line 1, column 4: quoted field not closed at end of file"},
+      {"x,\"a\nbc\"\"d\r\n",
+       {},
+       "March.csv: line 1, column 3: quoted field not closed at end of file"},
+      {"\xC3\xA9\xC3\xA9,\"ab",
+       {},
+       "March.csv: line 1, column 4: quoted field not closed at end of file"},
       {"ab\n\xC3\xA9x\"", {{"ab"}}, "March.csv: line 2, column 3: bare \" in unquoted field"},
-      {"\xEF\xBB\xBF" "ab,\xC3\xA9\"", {}, "March.csv: line 1, column 5: bare \" in unquoted field"},
-      {"\xEF\xBB" "b,\xC3\xA9\"", {}, "March.csv: line 1, column 5: bare \" in unquoted field"},
-      {"a,b\r\n\r\nc,\"d\r\n\",e\r\n", {{"a", "b"}},
+      {"\xEF\xBB\xBF"
+       "ab,\xC3\xA9\"",
+       {},
+       "March.csv: line 1, column 5: bare \" in unquoted field"},
+      {"\xEF\xBB"
+       "b,\xC3\xA9\"",
+       {},
+       "March.csv: line 1, column 5: bare \" in unquoted field"},
+      {"a,b\r\n\r\nc,\"d\r\n\",e\r\n",
+       {{"a", "b"}},
        "March.csv: line 3: record has 3 cells, expected 2"},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/outputfile.h"
 #include "error.h"
+#include "files/outputfile.h"
 
 namespace rxsplit {
 

@@ -62,27 +62,37 @@ TEST(QuotedRecordTest, ValidUtf8IsKeptAndEachInvalidByteBecomesAReplacementChara
     std::string expected;  // the field's text between the quotes
   };
   const Case cases[] = {
-      {"Caf\xC3\xA9", "Caf\xC3\xA9"},                       // U+00E9
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                     // U+20AC
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},             // U+1F600
-      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                     // U+FFFD itself
-      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},             // U+10FFFF
-      {"\xED\x9F\xBF", "\xED\x9F\xBF"},                     // U+D7FF
-      {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF" "x"},             // a BOM in a field is a character
-      {"\x80", std::string(fffd)},                          // stray continuation byte
-      {"a\xBF" "b", "a" + std::string(fffd) + "b"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},            // U+00E9
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},          // U+20AC
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},          // U+FFFD itself
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},          // U+D7FF
+      {"\xEF\xBB\xBF"
+       "x",
+       "\xEF\xBB\xBF"
+       "x"},                        // a BOM in a field is a character
+      {"\x80", std::string(fffd)},  // stray continuation byte
+      {"a\xBF"
+       "b",
+       "a" + std::string(fffd) + "b"},
       {"\xC0\xAF", std::string(fffd) + std::string(fffd)},  // overlong "/"
       {"\xC1\xBF", std::string(fffd) + std::string(fffd)},
       {"\xE0\x80\xAF", std::string(fffd) + std::string(fffd) + std::string(fffd)},
-      {"\xF0\x8F\xBF\xBF", std::string(fffd) + std::string(fffd) + std::string(fffd) + std::string(fffd)},
+      {"\xF0\x8F\xBF\xBF",
+       std::string(fffd) + std::string(fffd) + std::string(fffd) + std::string(fffd)},
       {"\xED\xA0\x80", std::string(fffd) + std::string(fffd) + std::string(fffd)},  // surrogate
-      {"\xF4\x90\x80\x80",
-       std::string(fffd) + std::string(fffd) + std::string(fffd) + std::string(fffd)},  // > U+10FFFF
+      {"\xF4\x90\x80\x80", std::string(fffd) + std::string(fffd) + std::string(fffd) +
+                               std::string(fffd)},  // > U+10FFFF
       {"\xF5\x80", std::string(fffd) + std::string(fffd)},
       {"\xFF", std::string(fffd)},
       {"\xE2\x82", std::string(fffd) + std::string(fffd)},  // cut off at the end
-      {"\xE2\x82" "a", std::string(fffd) + std::string(fffd) + "a"},
-      {"\xC3" "\"", std::string(fffd) + "\"\""},            // cut off by a quote
+      {"\xE2\x82"
+       "a",
+       std::string(fffd) + std::string(fffd) + "a"},
+      {"\xC3"
+       "\"",
+       std::string(fffd) + "\"\""},  // cut off by a quote
       {"\xC3\xA9\xA9", "\xC3\xA9" + std::string(fffd)},
   };
   for (const Case& c : cases) {

@@ -13,14 +13,11 @@ namespace {
 // a careless word test takes for a stop) or follow one (a borrow).
 TEST(FindAnyOf, EveryWayFindsTheFirstStop) {
   const std::string fillers[] = {
-      std::string(40, 'x'),
-      std::string(40, '\xAC'),  // ',' | 0x80
-      std::string(40, '\xA2'),  // '"' | 0x80
-      std::string(40, '\x8A'),  // '\n' | 0x80
-      std::string(40, '\x01'),
-      std::string(40, '\0'),
-      std::string(40, '-'),  // ',' + 1
-      std::string(40, '#'),  // '"' + 1
+      std::string(40, 'x'),    std::string(40, '\xAC'),                        // ',' | 0x80
+      std::string(40, '\xA2'),                                                 // '"' | 0x80
+      std::string(40, '\x8A'),                                                 // '\n' | 0x80
+      std::string(40, '\x01'), std::string(40, '\0'),   std::string(40, '-'),  // ',' + 1
+      std::string(40, '#'),                                                    // '"' + 1
   };
   for (const std::string& filler : fillers) {
     for (std::size_t stopAt = 0; stopAt <= filler.size(); ++stopAt) {
@@ -64,7 +61,8 @@ TEST(FindAnyOf, RuleByTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(c.expected, (findAnyOfBytewise<',', '"', '\n', '\r'>(c.text.data(), 0, c.text.size())));
+    EXPECT_EQ(c.expected,
+              (findAnyOfBytewise<',', '"', '\n', '\r'>(c.text.data(), 0, c.text.size())));
     EXPECT_EQ(c.expected, (findAnyOf<',', '"', '\n', '\r'>(c.text.data(), 0, c.text.size())));
   }
 }

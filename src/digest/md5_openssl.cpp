@@ -85,7 +85,8 @@ const EVP_MD* md5Algorithm() {
     // initialisation can no longer load the configuration.
     const EVP_MD* fetched = nullptr;
     if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1) {
-      if (OSSL_LIB_CTX* context = OSSL_LIB_CTX_new()) fetched = EVP_MD_fetch(context, "MD5", nullptr);
+      if (OSSL_LIB_CTX* context = OSSL_LIB_CTX_new())
+        fetched = EVP_MD_fetch(context, "MD5", nullptr);
     }
     if (fetched == nullptr && allocationFailed) {
       ERR_clear_error();

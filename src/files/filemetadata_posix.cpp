@@ -141,8 +141,8 @@ Error overwriteWithContent(int fromFd, int toFd, const std::string& name) {
     if (got < 0) return Error::system("write", name, errno);
     if (got == 0) return Error::system("write", name, EIO);  // shorter than it was
     for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::pwrite(toFd, buffer.data() + done, static_cast<std::size_t>(got - done),
-                             offset + done);
+      ssize_t put =
+          ::pwrite(toFd, buffer.data() + done, static_cast<std::size_t>(got - done), offset + done);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) return Error::system("write", name, errno);
       done += put;

@@ -212,9 +212,12 @@ TEST_F(OverwriteTest, EveryLinkShowsTheNewContent) {
     std::string now;
   };
   const Case cases[] = {
-      {"old content\n", "new\n"},          {"old\n", "a longer new content\n"},
-      {"old\n", ""},                       {"", "new\n"},
-      {"same size\n", "SAME SIZE\n"},      {big, "short\n"},
+      {"old content\n", "new\n"},
+      {"old\n", "a longer new content\n"},
+      {"old\n", ""},
+      {"", "new\n"},
+      {"same size\n", "SAME SIZE\n"},
+      {big, "short\n"},
       {"short\n", big + "end"},
   };
   for (const Case& c : cases) {

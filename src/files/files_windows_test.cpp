@@ -25,9 +25,9 @@ namespace rxsplit {
 namespace {
 
 // UTF-8 names and the same names as the wide-character API sees them.
-const std::string kUmlaut = "M\xC3\xA4rz.csv";                      // März.csv
+const std::string kUmlaut = "M\xC3\xA4rz.csv";  // März.csv
 const std::wstring kUmlautWide = L"M\u00E4rz.csv";
-const std::string kIdeographs = "\xE4\xB8\x89\xE6\x9C\x88.csv";      // 三月.csv
+const std::string kIdeographs = "\xE4\xB8\x89\xE6\x9C\x88.csv";  // 三月.csv
 const std::wstring kIdeographsWide = L"\u4E09\u6708.csv";
 
 std::string readWide(const std::wstring& name) {
@@ -60,7 +60,8 @@ TEST_F(WindowsFilesTest, ListingHandsNamesOnAsUtf8) {
 }
 
 TEST_F(WindowsFilesTest, OutputFileTakesAUtf8NameAndReplacesTheContent) {
-  for (const auto& [name, wide] : {std::pair{kUmlaut, kUmlautWide}, std::pair{kIdeographs, kIdeographsWide}}) {
+  for (const auto& [name, wide] :
+       {std::pair{kUmlaut, kUmlautWide}, std::pair{kIdeographs, kIdeographsWide}}) {
     SCOPED_TRACE(name);
     writeWide(wide, "an old and much longer content\n");
     OutputFile file(4);
@@ -106,9 +107,9 @@ TEST_F(WindowsFilesTest, OutputIsReplacedWholeOrNotAtAll) {
     ASSERT_FALSE(listWorkingDirectory(&names));
     std::sort(names.begin(), names.end());
     // No temporary is left behind.
-    const std::vector<std::string> expected =
-        c.content.empty() ? std::vector<std::string>{".", ".."}
-                          : std::vector<std::string>{".", "..", "out.csv"};
+    const std::vector<std::string> expected = c.content.empty()
+                                                  ? std::vector<std::string>{".", ".."}
+                                                  : std::vector<std::string>{".", "..", "out.csv"};
     EXPECT_EQ(expected, names);
     if (!c.content.empty()) {
       EXPECT_EQ(c.content, readWide(L"out.csv"));
@@ -158,8 +159,9 @@ TEST_F(WindowsFilesTest, CreateFailureGivesTheSystemsReasonAndLeavesTheFileAlone
 TEST_F(WindowsFilesTest, FileSourceReadsAUtf8NameWhileOthersHoldTheFile) {
   writeWide(kUmlautWide, "\"Customer\"\r\n\"A\"\r\n");
   // The dispensing system may still have its export open for writing.
-  HANDLE writer = CreateFileW(kUmlautWide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writer =
+      CreateFileW(kUmlautWide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, writer);
   FileSource source;
   ASSERT_FALSE(source.open(kUmlaut));
@@ -183,21 +185,23 @@ TEST_F(WindowsFilesTest, FileSourceSeesAReportThatChangesWhileItIsRead) {
   };
   const Case cases[] = {
       {"nothing", [] {}, false},
-      {"grown", [] { std::ofstream("March.csv", std::ios::app | std::ios::binary) << "more\n"; }, true},
+      {"grown", [] { std::ofstream("March.csv", std::ios::app | std::ios::binary) << "more\n"; },
+       true},
       {"cut", [] { std::filesystem::resize_file("March.csv", 3); }, true},
       // Its last write time put back: the change time still tells.
       {"rewritten at the same size, its last write time put back",
        [] {
-         HANDLE file = CreateFileW(L"March.csv", GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         HANDLE file =
+             CreateFileW(L"March.csv", GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
          ASSERT_NE(INVALID_HANDLE_VALUE, file);
          FILE_BASIC_INFO before;
          ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &before, sizeof before));
          FILE_BASIC_INFO after = before;
          // Until the file system's clock has moved on since the open.
-         for (int tries = 0; tries < 1000 && after.ChangeTime.QuadPart == before.ChangeTime.QuadPart;
-              ++tries) {
+         for (int tries = 0;
+              tries < 1000 && after.ChangeTime.QuadPart == before.ChangeTime.QuadPart; ++tries) {
            Sleep(1);
            DWORD wrote = 0;
            SetFilePointer(file, 0, nullptr, FILE_BEGIN);
@@ -236,11 +240,11 @@ TEST_F(WindowsFilesTest, FileSourceSeesAReportThatChangesWhileItIsRead) {
 
 TEST_F(WindowsFilesTest, FileSourceOpenFailureGivesTheSystemsReason) {
   FileSource source;
-  EXPECT_EQ("open missing.csv: " + reason(ERROR_FILE_NOT_FOUND), source.open("missing.csv").message());
+  EXPECT_EQ("open missing.csv: " + reason(ERROR_FILE_NOT_FOUND),
+            source.open("missing.csv").message());
   EXPECT_EQ("open missing/March.csv: " + reason(ERROR_PATH_NOT_FOUND),
             source.open("missing/March.csv").message());
 }
-
 
 std::wstring workingFolder() {
   wchar_t buffer[MAX_PATH * 4];
@@ -254,7 +258,8 @@ std::wstring workingFolder() {
 /// form, which reaches a file even where its name is a device's.
 void writeByLongForm(const std::wstring& name, const std::string& content) {
   const std::wstring path = L"\\\\?\\" + workingFolder() + L"\\" + name;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
   DWORD written = 0;
   WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
@@ -263,7 +268,8 @@ void writeByLongForm(const std::wstring& name, const std::string& content) {
 
 std::string readByLongForm(const std::wstring& name) {
   const std::wstring path = L"\\\\?\\" + workingFolder() + L"\\" + name;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "(not there)";
   char buffer[256];
   DWORD got = 0;

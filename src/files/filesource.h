@@ -37,9 +37,9 @@ class FileSource : public ByteSource {
   /// which file it is. Filled by the platform's file.
   struct Stamp {
     std::int64_t size = 0;
-    std::int64_t modified = 0;  // in the system's units of time
-    std::int64_t changed = 0;   // status change time, in the same units
-    std::uint64_t device = 0;   // or volume
+    std::int64_t modified = 0;   // in the system's units of time
+    std::int64_t changed = 0;    // status change time, in the same units
+    std::uint64_t device = 0;    // or volume
     std::uint64_t file[2] = {};  // inode, or the 128-bit file id
     bool operator==(const Stamp&) const = default;
   };

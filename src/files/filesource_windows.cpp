@@ -87,7 +87,8 @@ Error FileSource::read(char* data, std::size_t size, std::size_t* got) {
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   if (!ReadFile(handleOf(fd_), data, wanted, &n, nullptr)) {
     const DWORD code = GetLastError();
-    if (code != ERROR_BROKEN_PIPE && code != ERROR_HANDLE_EOF) return windowsError("read", name_, code);
+    if (code != ERROR_BROKEN_PIPE && code != ERROR_HANDLE_EOF)
+      return windowsError("read", name_, code);
     n = 0;
   }
   *got = n;

@@ -2,8 +2,8 @@
 
 #include "files/outputfile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,9 +262,10 @@ TEST_F(OutputFilePosixTest, PermissionsOfTheFileAndItsFolderAreHonoured) {
   OutputFile file;
   Error err = file.create("locked/out.csv");
   ::chmod("locked", 0755);
-  EXPECT_EQ("locked/out.csv cannot be replaced safely: its folder does not let a new file be "
-            "created (Permission denied)",
-            err.message());
+  EXPECT_EQ(
+      "locked/out.csv cannot be replaced safely: its folder does not let a new file be "
+      "created (Permission denied)",
+      err.message());
   EXPECT_EQ("an old and longer content\n", readFile("locked/out.csv"));
 }
 

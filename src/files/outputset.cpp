@@ -29,7 +29,8 @@ Error OutputSet::prepare(const std::vector<std::string>& names) {
 
 Error OutputSet::putInPlace() {
   for (const OutputTarget& target : targets_) {
-    if (!target.whole) return Error::failure("rename " + target.name + ": the file is not complete");
+    if (!target.whole)
+      return Error::failure("rename " + target.name + ": the file is not complete");
   }
   return swapOutputTargets(&targets_);
 }

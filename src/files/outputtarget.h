@@ -15,20 +15,20 @@ namespace rxsplit {
 /// OutputSet, one implementation per platform (outputtarget_posix.cpp). Used
 /// by those two only.
 struct OutputTarget {
-  std::string name;       // the output file as the run names it
-  int fd = -1;            // the open file; -1 when none is open
-  bool inPlace = false;   // not a regular file: written straight into `name`
-  bool exists = false;    // `replaced` is there and is replaced
-  bool overwrite = false; // `replaced` has other hard links: its content is overwritten
-  bool whole = false;     // every byte is written and flushed
-  std::string temporary;  // the hidden file written, when there is one
-  std::string replaced;   // the file the temporary stands for (links followed)
-  std::string identity;   // equal for two names that lead to one file
-  std::string previous;   // during the swap: where the old content waits
-  bool placed = false;    // during the swap: put in place
-  std::size_t slot = SIZE_MAX;          // the temporary's entry for removeUnfinishedOutput
+  std::string name;             // the output file as the run names it
+  int fd = -1;                  // the open file; -1 when none is open
+  bool inPlace = false;         // not a regular file: written straight into `name`
+  bool exists = false;          // `replaced` is there and is replaced
+  bool overwrite = false;       // `replaced` has other hard links: its content is overwritten
+  bool whole = false;           // every byte is written and flushed
+  std::string temporary;        // the hidden file written, when there is one
+  std::string replaced;         // the file the temporary stands for (links followed)
+  std::string identity;         // equal for two names that lead to one file
+  std::string previous;         // during the swap: where the old content waits
+  bool placed = false;          // during the swap: put in place
+  std::size_t slot = SIZE_MAX;  // the temporary's entry for removeUnfinishedOutput
   std::size_t previousSlot = SIZE_MAX;  // the same for `previous`
-  unsigned newMode = 0;   // for a new file: 0666 narrowed by the umask
+  unsigned newMode = 0;                 // for a new file: 0666 narrowed by the umask
 };
 
 /// Checks the output file `name` and makes what writing it needs, changing

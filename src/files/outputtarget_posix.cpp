@@ -83,9 +83,7 @@ std::string baseOf(const std::string& path) {
 }
 
 /// `folder` as a name that stat() and open() take.
-const char* folderPath(const std::string& folder) {
-  return folder.empty() ? "." : folder.c_str();
-}
+const char* folderPath(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
@@ -128,7 +126,8 @@ Error followLinks(const std::string& name, std::string* path, struct stat* st, b
     }
     if (hops == 40) return Error::system("open", name, ELOOP);
     if (placedByAnotherUser(current, *st)) {
-      return Error::failure(name + ": a link placed by another user in a shared folder is not followed");
+      return Error::failure(name +
+                            ": a link placed by another user in a shared folder is not followed");
     }
     std::string target(static_cast<std::size_t>(st->st_size > 0 ? st->st_size : 255) + 1, '\0');
     const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
@@ -141,7 +140,8 @@ Error followLinks(const std::string& name, std::string* path, struct stat* st, b
 /// Whether the file `path` is immutable or append-only, which even root may
 /// not replace.
 bool unchangeable(const std::string& path) {
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   int flags = 0;
   const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
@@ -205,8 +205,9 @@ Error placeOne(OutputTarget* target) {
     if (err != ENOENT) {
       // No exchange on this file system: the old file keeps a second name.
       for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string backup = temporaryNameBeside(folderOf(target->replaced), baseOf(target->replaced),
-                                                 static_cast<std::uint64_t>(::getpid()));
+        std::string backup =
+            temporaryNameBeside(folderOf(target->replaced), baseOf(target->replaced),
+                                static_cast<std::uint64_t>(::getpid()));
         if (::link(replaced, backup.c_str()) == 0) {
           target->previousSlot = registerPath(backup);
           target->previous = std::move(backup);
@@ -306,7 +307,8 @@ void removeUnfinishedOutput() noexcept {
 Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
   *target = OutputTarget();
   target->name = name;
-  if (name.empty() || name.back() == '/') return Error::system("open", name, name.empty() ? ENOENT : EISDIR);
+  if (name.empty() || name.back() == '/')
+    return Error::system("open", name, name.empty() ? ENOENT : EISDIR);
 
   struct stat st {};
   bool exists = false;
@@ -343,8 +345,10 @@ Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
   if (fd < 0) {
     const int err = errno;
     if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
-      return Error::failure(name + " cannot be replaced safely: its folder does not let a new file "
-                                   "be created (" + std::strerror(err) + ")");
+      return Error::failure(name +
+                            " cannot be replaced safely: its folder does not let a new file "
+                            "be created (" +
+                            std::strerror(err) + ")");
     }
     return Error::system("open", name, err);
   }

@@ -127,7 +127,8 @@ Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
   *target = OutputTarget();
   target->name = name;
   if (name.empty()) return windowsError("open", name, ERROR_PATH_NOT_FOUND);
-  if (name.back() == '/' || name.back() == '\\') return windowsError("open", name, ERROR_ACCESS_DENIED);
+  if (name.back() == '/' || name.back() == '\\')
+    return windowsError("open", name, ERROR_ACCESS_DENIED);
 
   const std::wstring wide = fileSystemPath(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -156,7 +157,8 @@ Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
   target->identity = std::move(identity);
 
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = temporaryNameBeside(folderOf(name), baseOf(name), GetCurrentProcessId());
+    std::string temporary =
+        temporaryNameBeside(folderOf(name), baseOf(name), GetCurrentProcessId());
     const std::wstring wideTemporary = fileSystemPath(temporary);
     HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -164,8 +166,9 @@ Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
       if (exists && code == ERROR_ACCESS_DENIED) {
-        return Error::failure(name + " cannot be replaced safely: its folder does not let a new "
-                                     "file be created (" +
+        return Error::failure(name +
+                              " cannot be replaced safely: its folder does not let a new "
+                              "file be created (" +
                               windowsError("", "", code).message().substr(3) + ")");
       }
       return windowsError("open", name, code);

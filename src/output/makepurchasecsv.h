@@ -24,8 +24,8 @@ std::vector<std::string> purchaseFileNames(const std::vector<std::string>& store
 
 /// Writes one purchase file per file name of `stores` (as GetStores gives
 /// them) into the working directory, in the order of purchaseFileNames,
-/// each as part of `set` when it is given (prepared for those names). A file holds the header line and the sales of every
-/// store of `stores` that maps to its name, in the order of `sales`; sales
+/// each as part of `set` when it is given (prepared for those names). A file holds the header line
+/// and the sales of every store of `stores` that maps to its name, in the order of `sales`; sales
 /// of other stores are left out. Every file is attempted even when one
 /// fails. Returns the first failure's text (see MakePurchaseCSV), followed
 /// by " (and 1 more purchase file could not be written)" or " (and N more

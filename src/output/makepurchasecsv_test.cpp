@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/salesfromtexts.h"
-#include "testing/texts.h"
-#include "testing/scratchdir.h"
-#include "testing/systemtexts.h"
 #include "output/getstores.h"
 #include "output/makecsv.h"
 #include "output/saletexts.h"
+#include "testing/salesfromtexts.h"
+#include "testing/scratchdir.h"
+#include "testing/systemtexts.h"
+#include "testing/texts.h"
 
 namespace rxsplit {
 namespace {
@@ -47,7 +47,8 @@ std::string readFile(const std::filesystem::path& name) {
 }
 
 constexpr const char* kCentralHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";
-constexpr const char* kPurchaseHeader = "\"Invoice\",\"DIN\",\"Pack Size\",\"Qty\",\"Invoice Date\"\n";
+constexpr const char* kPurchaseHeader =
+    "\"Invoice\",\"DIN\",\"Pack Size\",\"Qty\",\"Invoice Date\"\n";
 
 /// The writing steps of a run, in the driver's order.
 class WriteRunTest : public ::testing::Test {
@@ -82,21 +83,18 @@ TEST_F(WriteRunTest, CentralFileAndOnePurchaseFilePerStore) {
   });
   ASSERT_FALSE(writeAll(sales));
   const std::map<std::string, std::string> expected = {
-      {"CentralSales.csv",
-       std::string(kCentralHeader) +
-           "\"2245678\",\"2020-04-09\",\"30.0\",\"T100\",\"North 5\"\n"
-           "\"2245678\",\"2020-04-09\",\"2.2\",\"T101\",\"42\"\n"
-           "\"123\",\"2020-04-10\",\"0.8\",\"T102\",\"North 5\"\n"
-           "\"-7\",\"2020-04-11\",\"1234.5\",\"T103\",\"Main St\"\n"
-           "\"99\",\"2020-04-12\",\"-0.0\",\"T104\",\"42\"\n"},
-      {"north5-purchases.csv",
-       std::string(kPurchaseHeader) +
-           "\"T100\",\"2245678\",\"1\",\"30.0\",\"2020-04-09\"\n"
-           "\"T102\",\"123\",\"1\",\"0.8\",\"2020-04-10\"\n"},
-      {"42-purchases.csv",
-       std::string(kPurchaseHeader) +
-           "\"T101\",\"2245678\",\"1\",\"2.2\",\"2020-04-09\"\n"
-           "\"T104\",\"99\",\"1\",\"-0.0\",\"2020-04-12\"\n"},
+      {"CentralSales.csv", std::string(kCentralHeader) +
+                               "\"2245678\",\"2020-04-09\",\"30.0\",\"T100\",\"North 5\"\n"
+                               "\"2245678\",\"2020-04-09\",\"2.2\",\"T101\",\"42\"\n"
+                               "\"123\",\"2020-04-10\",\"0.8\",\"T102\",\"North 5\"\n"
+                               "\"-7\",\"2020-04-11\",\"1234.5\",\"T103\",\"Main St\"\n"
+                               "\"99\",\"2020-04-12\",\"-0.0\",\"T104\",\"42\"\n"},
+      {"north5-purchases.csv", std::string(kPurchaseHeader) +
+                                   "\"T100\",\"2245678\",\"1\",\"30.0\",\"2020-04-09\"\n"
+                                   "\"T102\",\"123\",\"1\",\"0.8\",\"2020-04-10\"\n"},
+      {"42-purchases.csv", std::string(kPurchaseHeader) +
+                               "\"T101\",\"2245678\",\"1\",\"2.2\",\"2020-04-09\"\n"
+                               "\"T104\",\"99\",\"1\",\"-0.0\",\"2020-04-12\"\n"},
       {"mainst-purchases.csv",
        std::string(kPurchaseHeader) + "\"T103\",\"-7\",\"1\",\"1234.5\",\"2020-04-11\"\n"},
   };
@@ -235,12 +233,11 @@ TEST_F(WriteRunTest, FailedPurchaseFilesAreCountedAndTheOthersWritten) {
     ScratchDir scratch;
     ASSERT_TRUE(scratch.enter());
     std::map<std::string, std::string> expected = {
-        {"CentralSales.csv",
-         std::string(kCentralHeader) +
-             "\"1\",\"2020-01-01\",\"1.0\",\"T1\",\"A\"\n"
-             "\"2\",\"2020-01-01\",\"2.0\",\"T2\",\"B\"\n"
-             "\"3\",\"2020-01-01\",\"3.0\",\"T3\",\"C\"\n"
-             "\"4\",\"2020-01-01\",\"4.0\",\"T4\",\"D\"\n"},
+        {"CentralSales.csv", std::string(kCentralHeader) +
+                                 "\"1\",\"2020-01-01\",\"1.0\",\"T1\",\"A\"\n"
+                                 "\"2\",\"2020-01-01\",\"2.0\",\"T2\",\"B\"\n"
+                                 "\"3\",\"2020-01-01\",\"3.0\",\"T3\",\"C\"\n"
+                                 "\"4\",\"2020-01-01\",\"4.0\",\"T4\",\"D\"\n"},
         {"a-purchases.csv",
          std::string(kPurchaseHeader) + "\"T1\",\"1\",\"1\",\"1.0\",\"2020-01-01\"\n"},
         {"b-purchases.csv",
@@ -266,8 +263,8 @@ TEST_F(WriteRunTest, FailedWriteOfAPurchaseFileIsReturned) {
   GTEST_SKIP() << "Windows has no device that refuses writes, like /dev/full";
 #endif
   std::filesystem::create_symlink("/dev/full", "a-purchases.csv");
-  Error err = writeAll(
-      salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}, {"B", "2020-01-01", 2, 2, "T2"}}));
+  Error err =
+      writeAll(salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}, {"B", "2020-01-01", 2, 2, "T2"}}));
   ASSERT_TRUE(err);
   EXPECT_EQ("write a-purchases.csv: No space left on device", err.message());
   EXPECT_EQ(std::string(kPurchaseHeader) + "\"T2\",\"2\",\"1\",\"2.0\",\"2020-01-01\"\n",

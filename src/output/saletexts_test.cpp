@@ -21,14 +21,14 @@ TEST(QuantityTextTest, OneDigitAfterThePointRoundedFromTheExactValue) {
   const Case cases[] = {
       {30, "30.0"},
       {1234.5, "1234.5"},
-      {2.25, "2.2"},   // exact tie: even digit
-      {0.75, "0.8"},   // exact tie: even digit
+      {2.25, "2.2"},  // exact tie: even digit
+      {0.75, "0.8"},  // exact tie: even digit
       {0.25, "0.2"},
       {-2.25, "-2.2"},
-      {2.35, "2.4"},   // a little above 2.35
-      {0.15, "0.1"},   // a little below 0.15
-      {0.45, "0.5"},   // a little above 0.45
-      {0.35, "0.3"},   // a little below 0.35
+      {2.35, "2.4"},  // a little above 2.35
+      {0.15, "0.1"},  // a little below 0.15
+      {0.45, "0.5"},  // a little above 0.45
+      {0.35, "0.3"},  // a little below 0.35
       {99.95, "100.0"},
       {0.5 + 0.25, "0.8"},
       {0.1 + 0.2, "0.3"},

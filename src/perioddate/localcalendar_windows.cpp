@@ -11,7 +11,8 @@ namespace rxsplit {
 namespace {
 
 ZoneChange changeOf(const SYSTEMTIME& t) {
-  return ZoneChange{t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+  return ZoneChange{t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
+                    t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
 }
 
 ZoneRule ruleOf(const TIME_ZONE_INFORMATION& info) {
@@ -32,8 +33,8 @@ const SystemZone& systemZone() {
   static SystemZone zone = [] {
     SystemZone z;
     z.known = GetDynamicTimeZoneInformation(&z.dynamic) != TIME_ZONE_ID_INVALID;
-    if (z.known &&
-        GetDynamicTimeZoneInformationEffectiveYears(&z.dynamic, &z.firstYear, &z.lastYear) != ERROR_SUCCESS) {
+    if (z.known && GetDynamicTimeZoneInformationEffectiveYears(&z.dynamic, &z.firstYear,
+                                                               &z.lastYear) != ERROR_SUCCESS) {
       z.firstYear = z.lastYear = 0;
     }
     return z;

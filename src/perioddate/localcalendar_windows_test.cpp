@@ -20,7 +20,8 @@ namespace {
 
 std::string text(int year, int month, int day, int hour, int minute, int second) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                minute, second);
   return buffer;
 }
 
@@ -32,7 +33,8 @@ SYSTEMTIME windowsLocalTime(const DYNAMIC_TIME_ZONE_INFORMATION& dynamic, std::i
 
 SYSTEMTIME systemTimeOf(std::int64_t seconds) {
   // FILETIME: 100-nanosecond units since 1601-01-01.
-  const std::uint64_t units = (static_cast<std::uint64_t>(seconds) + 11'644'473'600ull) * 10'000'000ull;
+  const std::uint64_t units =
+      (static_cast<std::uint64_t>(seconds) + 11'644'473'600ull) * 10'000'000ull;
   FILETIME file{static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
   SYSTEMTIME system{};
   FileTimeToSystemTime(&file, &system);
@@ -59,7 +61,8 @@ TEST(LocalCalendarWindows, GivesTheClockOfWindowsRuleForEachYear) {
   DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
   ASSERT_NE(TIME_ZONE_ID_INVALID, GetDynamicTimeZoneInformation(&dynamic));
   DWORD first = 0, last = 0;
-  if (GetDynamicTimeZoneInformationEffectiveYears(&dynamic, &first, &last) != ERROR_SUCCESS || first == 0) {
+  if (GetDynamicTimeZoneInformationEffectiveYears(&dynamic, &first, &last) != ERROR_SUCCESS ||
+      first == 0) {
     first = last = 2020;
   }
   // Within the dated years each has its own rule; before them the first
@@ -77,8 +80,10 @@ TEST(LocalCalendarWindows, GivesTheClockOfWindowsRuleForEachYear) {
     SCOPED_TRACE(std::to_string(span.from) + " to " + std::to_string(span.to) + ", the rule of " +
                  std::to_string(span.ruleYear));
     using namespace std::chrono;
-    const std::int64_t begin = sys_seconds{sys_days{year{span.from} / 1 / 1}}.time_since_epoch().count();
-    const std::int64_t end = sys_seconds{sys_days{year{span.to + 1} / 1 / 1}}.time_since_epoch().count();
+    const std::int64_t begin =
+        sys_seconds{sys_days{year{span.from} / 1 / 1}}.time_since_epoch().count();
+    const std::int64_t end =
+        sys_seconds{sys_days{year{span.to + 1} / 1 / 1}}.time_since_epoch().count();
     int mismatches = 0;
     for (std::int64_t hour = begin; hour < end && mismatches < 5; hour += 3600) {
       for (std::int64_t seconds : {hour - 1, hour}) {
@@ -87,8 +92,8 @@ TEST(LocalCalendarWindows, GivesTheClockOfWindowsRuleForEachYear) {
         ASSERT_TRUE(localCalendar(static_cast<std::time_t>(seconds), &ours));
         const std::string expected =
             text(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
-        const std::string got = text(ours.tm_year + 1900, ours.tm_mon + 1, ours.tm_mday, ours.tm_hour,
-                                     ours.tm_min, ours.tm_sec);
+        const std::string got = text(ours.tm_year + 1900, ours.tm_mon + 1, ours.tm_mday,
+                                     ours.tm_hour, ours.tm_min, ours.tm_sec);
         if (got != expected) {
           ++mismatches;
           ADD_FAILURE() << "at " << seconds << ": " << got << " instead of " << expected;
@@ -101,14 +106,15 @@ TEST(LocalCalendarWindows, GivesTheClockOfWindowsRuleForEachYear) {
 TEST(LocalCalendarWindows, EpochCountsTakeTheDateOfTheSystemsZone) {
   DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
   ASSERT_NE(TIME_ZONE_ID_INVALID, GetDynamicTimeZoneInformation(&dynamic));
-  for (const char* count : {"1586390400", "1586390400123", "1586390400123456", "1586390400123456789",
-                            "1142224200", "0000000000", "9999999999"}) {
+  for (const char* count : {"1586390400", "1586390400123", "1586390400123456",
+                            "1586390400123456789", "1142224200", "0000000000", "9999999999"}) {
     SCOPED_TRACE(count);
     const std::int64_t seconds = std::stoll(std::string(count).substr(0, 10));
     const SYSTEMTIME local = windowsLocalTime(dynamic, seconds);
     const auto date = parsePeriodDate(count);
     ASSERT_TRUE(date.has_value());
-    EXPECT_EQ(text(local.wYear, local.wMonth, local.wDay, 0, 0, 0).substr(0, 10), periodDateText(*date));
+    EXPECT_EQ(text(local.wYear, local.wMonth, local.wDay, 0, 0, 0).substr(0, 10),
+              periodDateText(*date));
   }
 }
 

@@ -19,21 +19,22 @@ bool equalsIgnoringCase(std::string_view word, std::string_view lowerCase) {
   return true;
 }
 
-constexpr std::string_view kMonthNames[] = {"january", "february", "march",     "april",
-                                            "may",     "june",     "july",      "august",
-                                            "september", "october", "november", "december"};
+constexpr std::string_view kMonthNames[] = {"january",   "february", "march",    "april",
+                                            "may",       "june",     "july",     "august",
+                                            "september", "october",  "november", "december"};
 
 /// Three letters in lower case as one number, so a word is compared at once.
 constexpr std::uint32_t key(std::string_view three) {
   return static_cast<std::uint32_t>(lower(three[0])) << 16 |
-         static_cast<std::uint32_t>(lower(three[1])) << 8 | static_cast<std::uint32_t>(lower(three[2]));
+         static_cast<std::uint32_t>(lower(three[1])) << 8 |
+         static_cast<std::uint32_t>(lower(three[2]));
 }
 
 /// 1 to 12 for a three-letter month abbreviation in any case, else 0.
 int monthAbbreviation(std::string_view word) {
-  static constexpr std::uint32_t kKeys[] = {
-      key("jan"), key("feb"), key("mar"), key("apr"), key("may"), key("jun"),
-      key("jul"), key("aug"), key("sep"), key("oct"), key("nov"), key("dec")};
+  static constexpr std::uint32_t kKeys[] = {key("jan"), key("feb"), key("mar"), key("apr"),
+                                            key("may"), key("jun"), key("jul"), key("aug"),
+                                            key("sep"), key("oct"), key("nov"), key("dec")};
   if (word.size() != 3) return 0;
   std::uint32_t k = key(word);
   for (int m = 0; m < 12; ++m) {
@@ -79,7 +80,9 @@ int monthWordByLength(std::string_view word, bool& fullName) {
 /// text that fits no form.
 struct Fields {
   constexpr Fields(int y, int m, int d)
-      : year(static_cast<std::int16_t>(y)), month(static_cast<std::int8_t>(m)), day(static_cast<std::int8_t>(d)) {}
+      : year(static_cast<std::int16_t>(y)),
+        month(static_cast<std::int8_t>(m)),
+        day(static_cast<std::int8_t>(d)) {}
   std::int16_t year;
   std::int8_t month;
   std::int8_t day;
@@ -232,7 +235,8 @@ bool zoneAbbreviation(Scanner& sc, bool& named) {
   std::string_view word = sc.letters();
   bool capitals = true;
   for (char c : word) capitals = capitals && isUpper(c);
-  if (!capitals || !(word.size() == 3 || (word.size() <= 5 && word.size() > 3 && word.back() == 'T'))) {
+  if (!capitals ||
+      !(word.size() == 3 || (word.size() <= 5 && word.size() > 3 && word.back() == 'T'))) {
     return false;
   }
   bool attached = sc.attempt([word](Scanner& s) {
@@ -281,9 +285,17 @@ bool timeOfDay(Scanner& sc, bool& yearMayFollow) {
 
   // The marker and an offset stand directly after the clock or after one space.
   bool named = false;
-  auto marker = [](Scanner& s) { s.eat(' '); return meridiem(s); };
-  auto zoneOffset = [](Scanner& s) { s.eat(' '); return offset(s); };
-  auto spaceAndZoneAbbreviation = [&named](Scanner& s) { return s.eat(' ') && zoneAbbreviation(s, named); };
+  auto marker = [](Scanner& s) {
+    s.eat(' ');
+    return meridiem(s);
+  };
+  auto zoneOffset = [](Scanner& s) {
+    s.eat(' ');
+    return offset(s);
+  };
+  auto spaceAndZoneAbbreviation = [&named](Scanner& s) {
+    return s.eat(' ') && zoneAbbreviation(s, named);
+  };
   if (sc.attempt(marker)) {
     yearMayFollow = false;
     sc.attempt(spaceAndZoneAbbreviation);
@@ -296,7 +308,9 @@ bool timeOfDay(Scanner& sc, bool& yearMayFollow) {
   const bool spaced = sc.peek() == ' ';
   if (sc.attempt(zoneOffset)) {
     yearMayFollow = yearMayFollow && spaced;
-    if (sc.attempt([spaced](Scanner& s) { return s.eat(' ') && (parenthesised(s) || (spaced && monotonic(s))); })) {
+    if (sc.attempt([spaced](Scanner& s) {
+          return s.eat(' ') && (parenthesised(s) || (spaced && monotonic(s)));
+        })) {
       yearMayFollow = false;
     } else if (sc.attempt(spaceAndZoneAbbreviation)) {
       yearMayFollow = false;
@@ -345,11 +359,20 @@ Fields digitRun(std::string_view text) {
   // Counts of 13 to 19 digits must fit a signed 64-bit count of nanoseconds.
   std::uint64_t perSecond, limit;
   switch (text.size()) {
-    case 10: perSecond = 1, limit = 9'999'999'999; break;
-    case 13: perSecond = 1'000, limit = INT64_MAX / 1'000'000; break;
-    case 16: perSecond = 1'000'000, limit = INT64_MAX / 1'000; break;
-    case 19: perSecond = 1'000'000'000, limit = INT64_MAX; break;
-    default: return kNoDate;
+    case 10:
+      perSecond = 1, limit = 9'999'999'999;
+      break;
+    case 13:
+      perSecond = 1'000, limit = INT64_MAX / 1'000'000;
+      break;
+    case 16:
+      perSecond = 1'000'000, limit = INT64_MAX / 1'000;
+      break;
+    case 19:
+      perSecond = 1'000'000'000, limit = INT64_MAX;
+      break;
+    default:
+      return kNoDate;
   }
   std::uint64_t count = 0;
   for (char c : text) count = count * 10 + static_cast<std::uint64_t>(c - '0');
@@ -365,7 +388,9 @@ Fields yearFirst(Scanner& sc, int year, char separator) {
   int month = 0, day = 1;
   if (!sc.field(month)) return kNoDate;
   if (sc.done()) return Fields{year, month, day};
-  Before before = separator == '-' ? Before::spacesOrT : separator == '/' ? Before::spaces : Before::nothing;
+  Before before = separator == '-'   ? Before::spacesOrT
+                  : separator == '/' ? Before::spaces
+                                     : Before::nothing;
   if (!sc.eat(separator) || !sc.field(day) || !endOrTime(sc, before)) return kNoDate;
   return Fields{year, month, day};
 }
@@ -553,13 +578,16 @@ Fields letterForms(std::string_view text) {
 /// slower).
 bool isoDate(std::string_view text, Fields& fields) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  auto digit = [text](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0'; };
+  auto digit = [text](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+  };
   const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
   const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
   // Bytes below '0' wrap around to large values, so one comparison per byte covers both ends.
-  if ((y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (m0 > 9) | (m1 > 9) | (d0 > 9) | (d1 > 9)) return false;
-  fields = Fields{static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3), static_cast<int>(m0 * 10 + m1),
-                  static_cast<int>(d0 * 10 + d1)};
+  if ((y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (m0 > 9) | (m1 > 9) | (d0 > 9) | (d1 > 9))
+    return false;
+  fields = Fields{static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3),
+                  static_cast<int>(m0 * 10 + m1), static_cast<int>(d0 * 10 + d1)};
   return true;
 }
 
@@ -574,7 +602,8 @@ std::optional<year_month_day> parsePeriodDate(std::string_view text) {
     fields = isDigit(text[0]) ? digitForms(text) : isLetter(text[0]) ? letterForms(text) : kNoDate;
   }
   // The one place where ranges are checked: month, day within its month, leap years.
-  year_month_day date{std::chrono::year{fields.year}, std::chrono::month{static_cast<unsigned>(fields.month)},
+  year_month_day date{std::chrono::year{fields.year},
+                      std::chrono::month{static_cast<unsigned>(fields.month)},
                       std::chrono::day{static_cast<unsigned>(fields.day)}};
   if (!date.ok()) return std::nullopt;
   return date;

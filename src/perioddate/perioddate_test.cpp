@@ -39,11 +39,11 @@ void expectRejected(std::initializer_list<std::string_view> texts) {
   }
 }
 
-
 TEST(PeriodDateRules, RejectsEmptyTextAndAnyFirstCharacterButDigitOrLetter) {
   expectRejected({"", " ", " 2020-04-09", "  April 9, 2020", "+2020-04-09", "-2020-04-09",
                   "\"2020-04-09\"", "'2020-04-09'", ".2020", "\t2020-04-09", "(2020-04-09)",
-                  "\xC3\x89" "Apr 9, 2020"});  // NOLINT(bugprone-suspicious-missing-comma): É, then the text
+                  "\xC3\x89"
+                  "Apr 9, 2020"});  // NOLINT(bugprone-suspicious-missing-comma): É, then the text
 }
 
 TEST(PeriodDateRules, AcceptsSpacesAfterACompleteFormOnly) {
@@ -55,8 +55,8 @@ TEST(PeriodDateRules, AcceptsSpacesAfterACompleteFormOnly) {
       {"9 April 2020 ", "2020-04-09"},
       {"April 9 ", "0000-04-09"},
   });
-  expectRejected({"2020-04-09\t", "2020-04-09 x", "2020-04-09 10:30 x", "April 9th ",
-                  "Apr 9 ", "2020-04-09\n"});
+  expectRejected({"2020-04-09\t", "2020-04-09 x", "2020-04-09 10:30 x", "April 9th ", "Apr 9 ",
+                  "2020-04-09\n"});
 }
 
 TEST(PeriodDateDigitRuns, ReadsFourEightAndFourteenDigitsAsWritten) {
@@ -70,10 +70,27 @@ TEST(PeriodDateDigitRuns, ReadsFourEightAndFourteenDigitsAsWritten) {
       {"20200409101112", "2020-04-09"},
       {"20200409235959", "2020-04-09"},
   });
-  expectRejected({"2", "20", "202", "20204", "202004", "2020040", "202004091", "20201309",
-                  "20200009", "20200400", "20200230", "20210229", "19000229", "20200409241112",
-                  "20200409106012", "20200409101160", "202004091011", "202004091011121",
-                  "20200409101112123", "202004091011121234", "20200409101112123456"});
+  expectRejected({"2",
+                  "20",
+                  "202",
+                  "20204",
+                  "202004",
+                  "2020040",
+                  "202004091",
+                  "20201309",
+                  "20200009",
+                  "20200400",
+                  "20200230",
+                  "20210229",
+                  "19000229",
+                  "20200409241112",
+                  "20200409106012",
+                  "20200409101160",
+                  "202004091011",
+                  "202004091011121",
+                  "20200409101112123",
+                  "202004091011121234",
+                  "20200409101112123456"});
 }
 
 #ifndef _WIN32
@@ -94,8 +111,8 @@ TEST(PeriodDateDigitRuns, ReadsEpochCountsUpToTheNanosecondLimit) {
 #endif
 
 TEST(PeriodDateDigitRuns, RejectsEpochCountsPastTheNanosecondLimit) {
-  expectRejected({"9223372036855", "9223372036854776", "9223372036854775808",
-                  "9999999999999999999"});
+  expectRejected(
+      {"9223372036855", "9223372036854776", "9223372036854775808", "9999999999999999999"});
 }
 
 #ifndef _WIN32
@@ -106,9 +123,9 @@ TEST(PeriodDateDigitRuns, EpochCountsTakeTheLocalDate) {
     const char* midnight;
     const char* hourBefore;
   };
-  for (const ZoneCase& z : {ZoneCase{"UTC0", "2020-04-09", "2020-04-08"},
-                            ZoneCase{"EST5", "2020-04-08", "2020-04-08"},
-                            ZoneCase{"JST-9", "2020-04-09", "2020-04-09"}}) {
+  for (const ZoneCase& z :
+       {ZoneCase{"UTC0", "2020-04-09", "2020-04-08"}, ZoneCase{"EST5", "2020-04-08", "2020-04-08"},
+        ZoneCase{"JST-9", "2020-04-09", "2020-04-09"}}) {
     SCOPED_TRACE(z.zone);
     TimeZone zone(z.zone);
     expectAccepted({
@@ -153,12 +170,34 @@ TEST(PeriodDateYearFirstDash, AcceptsEveryShape) {
       {"2020-SEPT-09", "2020-09-09"},
       {"2020-january-09", "2020-01-09"},
   });
-  expectRejected({"2020-", "2020-04-", "2020-04-09-", "2020-004-09", "2020-04-009", "2020-13-01",
-                  "2020-00-10", "2020-04-00", "2020-04-31", "2020-02-30", "2021-02-29",
-                  "1900-02-29", "2020-04-09T", "2020-04-09x", "2020-04-09t10:30", "2020-04-09TT10:30",
-                  "2020-04-09T 10:30", "123-04-09", "20201-04-09", "2020-April-09", "2020-June-09",
-                  "2020-Sept-09", "2020-Ap-09", "2020-Xyz-09", "2020-Apr", "2020-Apr-",
-                  "2020-Apr-09 10:30", "2020-Apr-09T10:30"});
+  expectRejected({"2020-",
+                  "2020-04-",
+                  "2020-04-09-",
+                  "2020-004-09",
+                  "2020-04-009",
+                  "2020-13-01",
+                  "2020-00-10",
+                  "2020-04-00",
+                  "2020-04-31",
+                  "2020-02-30",
+                  "2021-02-29",
+                  "1900-02-29",
+                  "2020-04-09T",
+                  "2020-04-09x",
+                  "2020-04-09t10:30",
+                  "2020-04-09TT10:30",
+                  "2020-04-09T 10:30",
+                  "123-04-09",
+                  "20201-04-09",
+                  "2020-April-09",
+                  "2020-June-09",
+                  "2020-Sept-09",
+                  "2020-Ap-09",
+                  "2020-Xyz-09",
+                  "2020-Apr",
+                  "2020-Apr-",
+                  "2020-Apr-09 10:30",
+                  "2020-Apr-09T10:30"});
 }
 
 TEST(PeriodDateTimeOfDay, AcceptsEveryElementWithoutMovingTheDate) {
@@ -201,19 +240,42 @@ TEST(PeriodDateTimeOfDay, AcceptsEveryElementWithoutMovingTheDate) {
       {"2020-04-09 10:30:15 GMT+0100", "2020-04-09"},
       {"2020-04-09 10:30:15 GMT+0024", "2020-04-09"},
   });
-  expectRejected({
-      "2020-04-09 10", "2020-04-09 10:", "2020-04-09 :30", "2020-04-09 100:30",
-      "2020-04-09 10:300", "2020-04-09 24:00", "2020-04-09 10:60", "2020-04-09 10:30:60",
-      "2020-04-09 10:30.5", "2020-04-09 10:30:15.", "2020-04-09 10:30:15.1000000000",
-      "2020-04-09 10:30:15.1234567890", "2020-04-09 at10:30", "2020-04-09 at  10:30",
-      "2020-04-09 10:30 Pm", "2020-04-09 10:30  PM", "2020-04-09 10:30 PMx",
-      "2020-04-09 10:30:15 Z", "2020-04-09 10:30:15+2", "2020-04-09 10:30:15+020",
-      "2020-04-09 10:30:15 +02:0", "2020-04-09 10:30:15 UTC-05:00", "2020-04-09 10:30:15 UTC-5",
-      "2020-04-09 10:30:15 GMT+0000", "2020-04-09 10:30:15 GMT+0012", "2020-04-09 10:30:15 GMT-05",
-      "2020-04-09 10:30:15 GMT-0023", "2020-04-09 10:30:15 Utc", "2020-04-09 10:30:15 UT",
-      "2020-04-09 10:30:15 ESTX", "2020-04-09 10:30:15 ABCDET", "2020-04-09 10:30:15 -0400 (EDT",
-      "2020-04-09 10:30:15 m=+0.1", "2020-04-09 10:30:15 +0000 m=0.1",
-      "2020-04-09 10:30:15 +0000 m=+", "2020-04-09 10:30:15 UTC 2020"});
+  expectRejected({"2020-04-09 10",
+                  "2020-04-09 10:",
+                  "2020-04-09 :30",
+                  "2020-04-09 100:30",
+                  "2020-04-09 10:300",
+                  "2020-04-09 24:00",
+                  "2020-04-09 10:60",
+                  "2020-04-09 10:30:60",
+                  "2020-04-09 10:30.5",
+                  "2020-04-09 10:30:15.",
+                  "2020-04-09 10:30:15.1000000000",
+                  "2020-04-09 10:30:15.1234567890",
+                  "2020-04-09 at10:30",
+                  "2020-04-09 at  10:30",
+                  "2020-04-09 10:30 Pm",
+                  "2020-04-09 10:30  PM",
+                  "2020-04-09 10:30 PMx",
+                  "2020-04-09 10:30:15 Z",
+                  "2020-04-09 10:30:15+2",
+                  "2020-04-09 10:30:15+020",
+                  "2020-04-09 10:30:15 +02:0",
+                  "2020-04-09 10:30:15 UTC-05:00",
+                  "2020-04-09 10:30:15 UTC-5",
+                  "2020-04-09 10:30:15 GMT+0000",
+                  "2020-04-09 10:30:15 GMT+0012",
+                  "2020-04-09 10:30:15 GMT-05",
+                  "2020-04-09 10:30:15 GMT-0023",
+                  "2020-04-09 10:30:15 Utc",
+                  "2020-04-09 10:30:15 UT",
+                  "2020-04-09 10:30:15 ESTX",
+                  "2020-04-09 10:30:15 ABCDET",
+                  "2020-04-09 10:30:15 -0400 (EDT",
+                  "2020-04-09 10:30:15 m=+0.1",
+                  "2020-04-09 10:30:15 +0000 m=0.1",
+                  "2020-04-09 10:30:15 +0000 m=+",
+                  "2020-04-09 10:30:15 UTC 2020"});
 }
 
 TEST(PeriodDateSlash, ReadsYearFirstOrMonthFirst) {
@@ -237,10 +299,11 @@ TEST(PeriodDateSlash, ReadsYearFirstOrMonthFirst) {
       {"4/9/2020 10:30:15.123 AM", "2020-04-09"},
       {"4/9/20 10:30", "2020-04-09"},
   });
-  expectRejected({"04/2020", "4/2020", "13/01/2020", "25/12/2020", "2/29/2021", "0/9/2020",
-                  "4/0/2020", "4/31/2020", "4/9/202", "4/9/20201", "4/9/2", "123/04/2020",
-                  "4/9/2020T10:30", "2020/04/09T10:30", "4/9 10:30", "4/", "4/9/", "2020/",
-                  "2020/04/", "2020/04 10:30", "4/9/2020/", "4/9-2020", "2020/Apr/09"});
+  expectRejected({"04/2020",   "4/2020",      "13/01/2020",     "25/12/2020",       "2/29/2021",
+                  "0/9/2020",  "4/0/2020",    "4/31/2020",      "4/9/202",          "4/9/20201",
+                  "4/9/2",     "123/04/2020", "4/9/2020T10:30", "2020/04/09T10:30", "4/9 10:30",
+                  "4/",        "4/9/",        "2020/",          "2020/04/",         "2020/04 10:30",
+                  "4/9/2020/", "4/9-2020",    "2020/Apr/09"});
 }
 
 TEST(PeriodDateDot, ReadsYearFirstOrMonthFirstWithoutTime) {
@@ -274,10 +337,11 @@ TEST(PeriodDateDayMonthDash, ReadsTheMonthWord) {
       {"09-Apr-2020 10:30:15", "2020-04-09"},
       {"09-Apr-20  10:30 UTC", "2020-04-09"},
   });
-  expectRejected({"09-04-2020", "9-4-2020", "09-June-2020", "09-Sept-2020", "09-April-2020",
-                  "09-Janu-2020", "09-Ap-2020", "09-Xyz-2020", "09-Apr-202", "09-Apr-20201",
-                  "09-Apr-2", "09-Apr", "09-Apr-", "009-Apr-2020", "9th-Apr-2020", "31-Apr-2020",
-                  "00-Apr-2020", "09-Apr-2020, 10:30", "09-Apr-2020T10:30", "09-Apr 2020",
+  expectRejected({"09-04-2020",    "9-4-2020",           "09-June-2020",      "09-Sept-2020",
+                  "09-April-2020", "09-Janu-2020",       "09-Ap-2020",        "09-Xyz-2020",
+                  "09-Apr-202",    "09-Apr-20201",       "09-Apr-2",          "09-Apr",
+                  "09-Apr-",       "009-Apr-2020",       "9th-Apr-2020",      "31-Apr-2020",
+                  "00-Apr-2020",   "09-Apr-2020, 10:30", "09-Apr-2020T10:30", "09-Apr 2020",
                   "09 Apr-2020"});
 }
 
@@ -382,8 +446,8 @@ TEST(PeriodDateWeekdayMonth, ReadsTheYearBeforeOrAfterTheTime) {
                   "Thu Apr 09 10:30:15Z 2020", "Thu Apr 09 10:30:15-0700 2020",
                   "Thu Apr 09 10:30:15 -0700 (MST) 2020", "Thu Apr 09 10:30:15 20",
                   "Thu Apr 09 10:30:15  2020", "Thu Apr 09 10:30:15 2020 UTC", "Thu  Apr 09 2020",
-                  "Thu Apr 9th 2020", "Thu Apr 09 2020, 10:30", "Thu Apr 09  2020", "Thu Apr 31 2020",
-                  "Thu Apr", "Thu Apr 09 202"});
+                  "Thu Apr 9th 2020", "Thu Apr 09 2020, 10:30", "Thu Apr 09  2020",
+                  "Thu Apr 31 2020", "Thu Apr", "Thu Apr 09 202"});
 }
 
 TEST(PeriodDateWeekdayComma, ReadsDayMonthYearAfterTheComma) {
@@ -425,10 +489,10 @@ TEST(PeriodDateDayOfYear, CountsFromTheFirstOfJanuary) {
     const char* text;
     int day;
   };
-  for (const Case& c : {Case{"2020-04-09", 100}, Case{"2020-04", 92}, Case{"2020", 1},
-                        Case{"2/29/2020", 60}, Case{"4/9", 100}, Case{"2021-04-09", 99},
-                        Case{"2020-12-31", 366}, Case{"2021-12-31", 365}, Case{"0000-12-31", 366},
-                        Case{"1900-12-31", 365}, Case{"2000-12-31", 366}}) {
+  for (const Case& c :
+       {Case{"2020-04-09", 100}, Case{"2020-04", 92}, Case{"2020", 1}, Case{"2/29/2020", 60},
+        Case{"4/9", 100}, Case{"2021-04-09", 99}, Case{"2020-12-31", 366}, Case{"2021-12-31", 365},
+        Case{"0000-12-31", 366}, Case{"1900-12-31", 365}, Case{"2000-12-31", 366}}) {
     SCOPED_TRACE(c.text);
     std::optional<std::chrono::year_month_day> date = parsePeriodDate(c.text);
     ASSERT_TRUE(date.has_value());
@@ -474,8 +538,9 @@ void expectEveryDayReadBack(Write write) {
 
 const char* const kAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                              "July",    "August",   "September", "October", "November", "December"};
+const char* const kNames[] = {"January",   "February", "March",    "April",
+                              "May",       "June",     "July",     "August",
+                              "September", "October",  "November", "December"};
 
 TEST(PeriodDateRoundTrip, YearMonthDay) {
   expectEveryDayReadBack([](char* out, unsigned y, unsigned m, unsigned d) {
@@ -511,13 +576,13 @@ TEST(PeriodDateRoundTrip, TextAndDayOfYearFollowEachDay) {
     const year_month_day date{d};
     char expected[16];
     *put(put(put(put(put(expected, static_cast<unsigned>(static_cast<int>(date.year())), 4), "-"),
-                     static_cast<unsigned>(date.month()), 2),
-                 "-"),
-             static_cast<unsigned>(date.day()), 2) = '\0';
+                 static_cast<unsigned>(date.month()), 2),
+             "-"),
+         static_cast<unsigned>(date.day()), 2) = '\0';
     const int ordinal = dayOfYear(date);
     const bool firstOfJanuary = date.month() == January && date.day() == std::chrono::day{1};
-    const bool yearEndedRight =
-        !firstOfJanuary || count == 0 || previous == ((date.year() - years{1}).is_leap() ? 366 : 365);
+    const bool yearEndedRight = !firstOfJanuary || count == 0 ||
+                                previous == ((date.year() - years{1}).is_leap() ? 366 : 365);
     if (periodDateText(date) != expected || ordinal != (firstOfJanuary ? 1 : previous + 1) ||
         !yearEndedRight) {
       ADD_FAILURE() << expected << ": text " << periodDateText(date) << ", day of the year "

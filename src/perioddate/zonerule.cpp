@@ -11,7 +11,9 @@ using std::chrono::sys_days;
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 /// The local clock, in milliseconds since the epoch, when `change` comes in `year`.
 std::int64_t changeAt(const ZoneChange& change, int year) {
@@ -38,7 +40,8 @@ std::int64_t changeAt(const ZoneChange& change, int year) {
 }  // namespace
 
 std::int64_t localSeconds(std::int64_t utcSeconds, const ZoneRule& rule) {
-  if (rule.daylightDate.month == 0 || rule.standardDate.month == 0) return utcSeconds - std::int64_t{rule.bias} * 60;
+  if (rule.daylightDate.month == 0 || rule.standardDate.month == 0)
+    return utcSeconds - std::int64_t{rule.bias} * 60;
 
   const std::int64_t standardOffset = -(rule.bias + rule.standardBias) * std::int64_t{60};
   const std::int64_t daylightOffset = -(rule.bias + rule.daylightBias) * std::int64_t{60};

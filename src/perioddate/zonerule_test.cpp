@@ -110,11 +110,14 @@ TEST(ZoneRule, TakesTheLastWeekdayOfAMonthThatHasOnlyFourAndADateOfOneYear) {
 #ifndef _WIN32
 /// Walks every hour, and the second before it, of `fromYear` to `toYear`
 /// (UTC), and compares the clock under `rule` with the C library's in `zone`.
-void expectSameClockAsTheCLibrary(const char* zone, const ZoneRule& rule, int fromYear, int toYear) {
+void expectSameClockAsTheCLibrary(const char* zone, const ZoneRule& rule, int fromYear,
+                                  int toYear) {
   using namespace std::chrono;
   TimeZone tz(zone);
-  const std::int64_t from = sys_seconds{sys_days{year{fromYear} / 1 / 1}}.time_since_epoch().count();
-  const std::int64_t to = sys_seconds{sys_days{year{toYear + 1} / 1 / 1}}.time_since_epoch().count();
+  const std::int64_t from =
+      sys_seconds{sys_days{year{fromYear} / 1 / 1}}.time_since_epoch().count();
+  const std::int64_t to =
+      sys_seconds{sys_days{year{toYear + 1} / 1 / 1}}.time_since_epoch().count();
   int mismatches = 0;
   for (std::int64_t hour = from; hour < to && mismatches < 5; hour += 3600) {
     for (std::int64_t utc : {hour - 1, hour}) {

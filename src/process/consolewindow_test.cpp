@@ -17,7 +17,9 @@ TEST(ConsoleWindowTest, KeptOpenOnlyForAWindowOpenedForTheProgramAlone) {
       {"from a shell started by another program", {3, true, true}, false},
       {"no console at all", {0, false, false}, false},
       {"a console without a window, or with a hidden one", {1, false, true}, false},
-      {"its own window, streams redirected by the program that started it", {1, true, false}, false},
+      {"its own window, streams redirected by the program that started it",
+       {1, true, false},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

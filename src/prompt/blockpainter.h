@@ -45,7 +45,7 @@ class BlockPainter {
   void appendLine(std::string* frame, std::string_view line);
 
   Console* console_;
-  bool started_ = false;  // the cursor has been hidden
+  bool started_ = false;            // the cursor has been hidden
   std::vector<std::string> block_;  // the lines drawn last
   std::size_t blockWidth_ = 0;      // the width they were drawn at
 };

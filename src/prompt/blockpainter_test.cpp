@@ -82,8 +82,7 @@ TEST(BlockPainterTest, FollowsAResizeBetweenFrames) {
   painter.finish(std::string(30, 'y'));
   ASSERT_EQ(3u, console.frames().size());
   EXPECT_EQ(repeat(kUpErase, 3) + "\x1b[2K\ra\r\n", console.frames()[1]);
-  EXPECT_EQ(kUpErase + "\x1b[2K\r" + std::string(30, 'y') + "\r\n\x1b[?25h",
-            console.frames()[2]);
+  EXPECT_EQ(kUpErase + "\x1b[2K\r" + std::string(30, 'y') + "\r\n\x1b[?25h", console.frames()[2]);
 }
 
 // A terminal that rewraps its lines holds the old block in the rows it takes

@@ -52,11 +52,19 @@ TEST(ConfirmPromptTest, OnlyASingleYIsAYes) {
     bool yes;
   };
   const Case cases[] = {
-      {"y\r", true},        {"Y\n", true},        {"\r", false},
-      {"n\r", false},       {"yes\r", false},     {"yy\r", false},
-      {" y\r", false},      {"y\x7f\r", false},   {"n\x7fy\r", true},
-      {"\x1b[3~y\r", true}, {"y\x1b[C\x1b[C\r", true},
-      {"\xE9y\r", false},   {"\x1b[Dy\r", true},
+      {"y\r", true},
+      {"Y\n", true},
+      {"\r", false},
+      {"n\r", false},
+      {"yes\r", false},
+      {"yy\r", false},
+      {" y\r", false},
+      {"y\x7f\r", false},
+      {"n\x7fy\r", true},
+      {"\x1b[3~y\r", true},
+      {"y\x1b[C\x1b[C\r", true},
+      {"\xE9y\r", false},
+      {"\x1b[Dy\r", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
@@ -80,8 +88,8 @@ TEST(ConfirmPromptTest, InterruptAndEndOfInputLeaveAnEmptyLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"\x03", "^C"}, {"y\x03", "^C"}, {"\x04", "^D"}, {"y\x04", "^D"},
-      {"y", "^D"},  // the input ends without Enter
+      {"\x03", "^C"},  {"y\x03", "^C"}, {"\x04", "^D"},
+      {"y\x04", "^D"}, {"y", "^D"},  // the input ends without Enter
       {"", "^D"},
   };
   for (const Case& c : cases) {
@@ -112,14 +120,16 @@ TEST(ConfirmPromptTest, EditingMovesTheAnswerCursor) {
       {"ab\x1bOD\x1bODx", "x\u2588b"},
       {"a\x1b[D\x1b[D\x1b[Dz", "z\u2588"},  // Left stops at the start
       {"a\x1b[C\x1b[Cz", "az\u2588"},       // Right stops at the end
-      {"\x7f\x7f" "a", "a\u2588"},          // Backspace at the start: nothing
-      {"ab\x1b[D\x7f", "\u2588"},           // deletes the a; the mark covers the b
+      {"\x7f\x7f"
+       "a",
+       "a\u2588"},                 // Backspace at the start: nothing
+      {"ab\x1b[D\x7f", "\u2588"},  // deletes the a; the mark covers the b
       {"ab\x1b[D\x7f\x1b[C", "b\u2588"},
-      {"a\xE6\x97\xA5\x7f", "a\u2588"},     // one Backspace removes the whole ideograph
+      {"a\xE6\x97\xA5\x7f", "a\u2588"},  // one Backspace removes the whole ideograph
       {"\xC3\xA9\xE6\x97\xA5\x1b[D", "\xC3\xA9\u2588"},
       {"\xC3\xA9\xE6\x97\xA5\x1b[D\x1b[D\x08", "\u2588\xE6\x97\xA5"},
       {"a\x1b[3~\x1b[15~\x1bOP\x1b[<0;3;4Mb", "ab\u2588"},  // unknown keys insert nothing
-      {"a\x1b[Ab\x1b[Bc", "abc\u2588"},     // Up and Down do nothing here
+      {"a\x1b[Ab\x1b[Bc", "abc\u2588"},                     // Up and Down do nothing here
       {"a\tb", "ab\u2588"},
   };
   for (const Case& c : cases) {

@@ -67,38 +67,26 @@ std::vector<std::string> names(std::size_t count) {
 }
 
 TEST(FramesTest, SelectionBlockOfSevenItemsAtTheStart) {
-  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel,
-                                      "  \x1b[1m>\x1b[0m \x1b[4mr1.csv\x1b[0m",
-                                      "    r2.csv",
-                                      "    r3.csv",
-                                      "    r4.csv",
-                                      "\u2193   r5.csv"}),
+  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel, "  \x1b[1m>\x1b[0m \x1b[4mr1.csv\x1b[0m",
+                                      "    r2.csv", "    r3.csv", "    r4.csv", "\u2193   r5.csv"}),
             selectionBlock("Please choose your file", names(7), ListModel{7, 5, 0, 0}));
 }
 
 TEST(FramesTest, SelectionBlockScrolledToTheMiddle) {
-  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel,
-                                      "\u2191   r2.csv",
-                                      "    r3.csv",
-                                      "  \x1b[1m>\x1b[0m \x1b[4mr4.csv\x1b[0m",
-                                      "    r5.csv",
+  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel, "\u2191   r2.csv", "    r3.csv",
+                                      "  \x1b[1m>\x1b[0m \x1b[4mr4.csv\x1b[0m", "    r5.csv",
                                       "\u2193   r6.csv"}),
             selectionBlock("Please choose your file", names(7), ListModel{7, 5, 1, 3}));
 }
 
 TEST(FramesTest, SelectionBlockScrolledToTheEnd) {
-  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel,
-                                      "\u2191   r2.csv",
-                                      "    r3.csv",
-                                      "    r4.csv",
-                                      "    r5.csv",
-                                      "  \x1b[1m>\x1b[0m \x1b[4mr6.csv\x1b[0m"}),
+  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel, "\u2191   r2.csv", "    r3.csv", "    r4.csv",
+                                      "    r5.csv", "  \x1b[1m>\x1b[0m \x1b[4mr6.csv\x1b[0m"}),
             selectionBlock("Please choose your file", names(6), ListModel{6, 5, 1, 5}));
 }
 
 TEST(FramesTest, SelectionBlockOfTwoItemsHasNoScrollMarks) {
-  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel,
-                                      "    r1.csv",
+  EXPECT_EQ((std::vector<std::string>{kHelp, kLabel, "    r1.csv",
                                       "  \x1b[1m>\x1b[0m \x1b[4mr2.csv\x1b[0m"}),
             selectionBlock("Please choose your file", names(2), ListModel{2, 5, 0, 1}));
 }
@@ -109,11 +97,11 @@ TEST(FramesTest, SelectionBlockOfOneItem) {
 }
 
 TEST(FramesTest, SelectionShowsControlBytesOfNamesHarmlessly) {
-  EXPECT_EQ((std::vector<std::string>{kHelp, "\x1b[34m?\x1b[0m pick^[: ",
-                                      "  \x1b[1m>\x1b[0m \x1b[4ma^[[31m.csv\x1b[0m",
-                                      "    b^M^J\\x9b.csv"}),
-            selectionBlock("pick\x1b", {"a\x1b[31m.csv", "b\r\n\xC2\x9B.csv"},
-                           ListModel{2, 5, 0, 0}));
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          kHelp, "\x1b[34m?\x1b[0m pick^[: ", "  \x1b[1m>\x1b[0m \x1b[4ma^[[31m.csv\x1b[0m",
+          "    b^M^J\\x9b.csv"}),
+      selectionBlock("pick\x1b", {"a\x1b[31m.csv", "b\r\n\xC2\x9B.csv"}, ListModel{2, 5, 0, 0}));
   EXPECT_EQ("\x1b[32mv\x1b[0m \x1b[2ma^[[31m.csv\x1b[0m", selectionChosen("a\x1b[31m.csv"));
 }
 
@@ -129,8 +117,9 @@ TEST(FramesTest, NamesThatWouldPassForOthersAreShownAsTheyAre) {
                            ListModel{3, 5, 0, 0}));
   EXPECT_EQ("\x1b[32mv\x1b[0m \x1b[2mMarch\\u{202E}vsc.csv\x1b[0m",
             selectionChosen("March\xE2\x80\xAEvsc.csv"));
-  EXPECT_EQ("\x1b[34m\x1b[1m?\x1b[0m \x1b[1mGo on?  \\u{FEFF}x.csv\x1b[0m? \x1b[2m[y/N]\x1b[0m \u2588",
-            confirmationLine("Go on?  \xEF\xBB\xBFx.csv", {}, 0));
+  EXPECT_EQ(
+      "\x1b[34m\x1b[1m?\x1b[0m \x1b[1mGo on?  \\u{FEFF}x.csv\x1b[0m? \x1b[2m[y/N]\x1b[0m \u2588",
+      confirmationLine("Go on?  \xEF\xBB\xBFx.csv", {}, 0));
 }
 
 TEST(FramesTest, SelectionChosen) {

@@ -52,9 +52,7 @@ const Case kCases[] = {
     {"six items, paging", 6, {{kPageForward, 1, 1}, {kPageForward, 1, 5}, {kPageBack, 0, 0}}},
     {"five items fill the window", 5, {{kPageForward, 0, 4}, {kPageBack, 0, 0}}},
     {"one item", 1, {{kNext, 0, 0}, {kPageForward, 0, 0}, {kPrevious, 0, 0}, {kPageBack, 0, 0}}},
-    {"page back keeps a cursor above the window start",
-     12,
-     {{kNext, 0, 1}, {kPageBack, 0, 0}}},
+    {"page back keeps a cursor above the window start", 12, {{kNext, 0, 1}, {kPageBack, 0, 0}}},
 };
 
 TEST(ListModelTest, MovesAsTabled) {
@@ -65,10 +63,18 @@ TEST(ListModelTest, MovesAsTabled) {
       SCOPED_TRACE("step " + std::to_string(i + 1));
       const Step& step = c.steps[i];
       switch (step.move) {
-        case kNext: list.next(); break;
-        case kPrevious: list.previous(); break;
-        case kPageForward: list.pageForward(); break;
-        case kPageBack: list.pageBack(); break;
+        case kNext:
+          list.next();
+          break;
+        case kPrevious:
+          list.previous();
+          break;
+        case kPageForward:
+          list.pageForward();
+          break;
+        case kPageBack:
+          list.pageBack();
+          break;
       }
       EXPECT_EQ(step.start, list.start);
       EXPECT_EQ(step.cursor, list.cursor);

@@ -7,8 +7,8 @@
 namespace rxsplit {
 
 Error selectPrompt(std::string_view label, const std::vector<std::string>& items,
-                   std::size_t windowSize, std::size_t cursor, Console* console,
-                   std::size_t* index, std::string* text) {
+                   std::size_t windowSize, std::size_t cursor, Console* console, std::size_t* index,
+                   std::string* text) {
   ListModel list{items.size(), windowSize, 0, cursor};
   if (list.cursor >= list.start + windowSize) list.start = list.cursor + 1 - windowSize;
   BlockPainter painter(console);

@@ -21,7 +21,7 @@ namespace rxsplit {
 /// input ends (the final line is empty). The cursor is hidden while the
 /// list runs and shown again on every outcome.
 Error selectPrompt(std::string_view label, const std::vector<std::string>& items,
-                   std::size_t windowSize, std::size_t cursor, Console* console,
-                   std::size_t* index, std::string* text);
+                   std::size_t windowSize, std::size_t cursor, Console* console, std::size_t* index,
+                   std::string* text);
 
 }  // namespace rxsplit

@@ -11,8 +11,9 @@
 namespace rxsplit {
 namespace {
 
-const std::string kRedrawSeven = "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K"
-                                 "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K";
+const std::string kRedrawSeven =
+    "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K"
+    "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K";
 
 std::vector<std::string> names(std::size_t count) {
   std::vector<std::string> items;
@@ -159,9 +160,10 @@ TEST(SelectPromptTest, ReturnsTheNameUnchangedThoughItIsShownHarmlessly) {
   EXPECT_FALSE(selectPrompt("Pick", items, 5, 0, &console, &index, &text));
   EXPECT_EQ(1u, index);
   EXPECT_EQ("evil\x1b[2J\n.csv", text);
-  EXPECT_EQ("\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K"
-            "\x1b[2K\r\x1b[32mv\x1b[0m \x1b[2mevil^[[2J^J.csv\x1b[0m\r\n\x1b[?25h",
-            console.frames().back());
+  EXPECT_EQ(
+      "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[1A\x1b[2K"
+      "\x1b[2K\r\x1b[32mv\x1b[0m \x1b[2mevil^[[2J^J.csv\x1b[0m\r\n\x1b[?25h",
+      console.frames().back());
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ namespace rxsplit {
 
 namespace {
 
-bool isHexDigit(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 /// `text` without the commas of its integer part, when they separate
 /// thousands: a first group of one to three digits, then groups of exactly
@@ -135,7 +133,7 @@ std::optional<double> parseQuantity(std::string_view cell) {
   number.reserve(s.size());
   std::size_t i = 0;
   std::int64_t digits = 0;
-  std::int64_t leadingDigits = 0;  // integer digits from the first non-zero one
+  std::int64_t leadingDigits = 0;    // integer digits from the first non-zero one
   std::int64_t zerosAfterPoint = 0;  // fraction zeros before the first non-zero digit
   bool nonZero = false;
   bool point = false;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <vector>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace rxsplit {
 namespace {
@@ -43,8 +43,22 @@ TEST(ParseDin, WholeCellSignedDecimal) {
   }
 
   const std::string bad[] = {
-      "", " 2245678", "2245678 ", "2245678.0", "2,245,678", "+", "-", "+-7", "-+7", "++7",
-      "0x10", "1e3", "1_000", "٣", "9223372036854775808", "-9223372036854775809",
+      "",
+      " 2245678",
+      "2245678 ",
+      "2245678.0",
+      "2,245,678",
+      "+",
+      "-",
+      "+-7",
+      "-+7",
+      "++7",
+      "0x10",
+      "1e3",
+      "1_000",
+      "٣",
+      "9223372036854775808",
+      "-9223372036854775809",
       std::string("7\0", 2),
   };
   for (const std::string& cell : bad) {
@@ -116,8 +130,9 @@ TEST(ParseQuantity, Numbers) {
 TEST(ParseQuantity, CommasOnlySeparateThousands) {
   // Each of these would read as another number if the commas were dropped.
   const std::string bad[] = {
-      "0,5", "7,5", "1.234,5", "12,34", "1,2,3", "1,0000", "1234,567", ",5", "5,", "1,,000",
-      ",1,,2,", "-0,5", "1,000,00", "1.5,000", "1e1,000", "0x1,000p0", "1_000,000", "1,000_000",
+      "0,5",      "7,5",     "1.234,5", "12,34",     "1,2,3",     "1,0000",
+      "1234,567", ",5",      "5,",      "1,,000",    ",1,,2,",    "-0,5",
+      "1,000,00", "1.5,000", "1e1,000", "0x1,000p0", "1_000,000", "1,000_000",
   };
   for (const std::string& cell : bad) {
     SCOPED_TRACE(cell);
@@ -127,8 +142,8 @@ TEST(ParseQuantity, CommasOnlySeparateThousands) {
 
 TEST(ParseQuantity, InfinityAndNotANumberAreNoQuantities) {
   const std::string bad[] = {
-      "inf", "INF", "+Inf", "-inf", "infinity", "-INFINITY", "iNfInItY", "nan", "NaN", "NAN",
-      "+nan", "-NaN", "1e309", "-1e309",
+      "inf", "INF", "+Inf", "-inf", "infinity", "-INFINITY", "iNfInItY",
+      "nan", "NaN", "NAN",  "+nan", "-NaN",     "1e309",     "-1e309",
   };
   for (const std::string& cell : bad) {
     SCOPED_TRACE(cell);
@@ -138,12 +153,59 @@ TEST(ParseQuantity, InfinityAndNotANumberAreNoQuantities) {
 
 TEST(ParseQuantity, NotNumbers) {
   const std::string bad[] = {
-      "", ",", "12 ", " 12", "1 2", "+", "-", ".", "e3", "1e", "1e+", "1e-", "1.2.3", "--1",
-      "+-1", "1..2", "0x", "0x1", "0x1.8", "0xp1", "0x.p1", "0x1e3", "0x1p", "1p3", "1_", "_1",
-      "1__0", "1_.5", "1._5", "1_e3", "1e_3", "1e3_", "0x_1p0", "0x1_p0", "0x1p_1", "12abc",
-      "infinite", "infinit", "in", "+nan", "-nan", "nan(1)", "nana", "1e309", "-1e309",
-      "1.7976931348623159e308", "0x1p1024", "0x1.fffffffffffff8p1023", "1e99999999999999999999",
-      std::string(400, '9'), "١٢", "1\xC2\xA0", std::string("1\0", 2),
+      "",
+      ",",
+      "12 ",
+      " 12",
+      "1 2",
+      "+",
+      "-",
+      ".",
+      "e3",
+      "1e",
+      "1e+",
+      "1e-",
+      "1.2.3",
+      "--1",
+      "+-1",
+      "1..2",
+      "0x",
+      "0x1",
+      "0x1.8",
+      "0xp1",
+      "0x.p1",
+      "0x1e3",
+      "0x1p",
+      "1p3",
+      "1_",
+      "_1",
+      "1__0",
+      "1_.5",
+      "1._5",
+      "1_e3",
+      "1e_3",
+      "1e3_",
+      "0x_1p0",
+      "0x1_p0",
+      "0x1p_1",
+      "12abc",
+      "infinite",
+      "infinit",
+      "in",
+      "+nan",
+      "-nan",
+      "nan(1)",
+      "nana",
+      "1e309",
+      "-1e309",
+      "1.7976931348623159e308",
+      "0x1p1024",
+      "0x1.fffffffffffff8p1023",
+      "1e99999999999999999999",
+      std::string(400, '9'),
+      "١٢",
+      "1\xC2\xA0",
+      std::string("1\0", 2),
   };
   for (const std::string& cell : bad) {
     SCOPED_TRACE(cell);
@@ -165,9 +227,27 @@ TEST(ParsePlainQuantity, TakesOnlyPlainFormsAndGivesTheNearestDouble) {
     return value;
   };
   std::vector<std::string> taken = {
-      "0", "30", "100", "0.5", "2.5", "7.5", "0.25", "1,000", "1,500", "12,345.25", "999,999,999",
-      "1,000,000.1", "0.1", "0.3", "00.5", "0001", "123456789012345", "12345678901234.5",
-      "0.00000000000001", "999999999999999", "9,007,199,254,740.99",
+      "0",
+      "30",
+      "100",
+      "0.5",
+      "2.5",
+      "7.5",
+      "0.25",
+      "1,000",
+      "1,500",
+      "12,345.25",
+      "999,999,999",
+      "1,000,000.1",
+      "0.1",
+      "0.3",
+      "00.5",
+      "0001",
+      "123456789012345",
+      "12345678901234.5",
+      "0.00000000000001",
+      "999999999999999",
+      "9,007,199,254,740.99",
   };
   // Numbers the rule must round: fractions that are no binary fraction,
   // with every count of digits up to fifteen.
@@ -196,12 +276,25 @@ TEST(ParsePlainQuantity, TakesOnlyPlainFormsAndGivesTheNearestDouble) {
       {"1234567890123456", 1234567890123456.0},  // sixteen digits
       {"123456789012345.6", 123456789012345.6},
       {"0.1234567890123456", 0.1234567890123456},
-      {"-1", -1.0}, {"+1", 1.0}, {"-0", -0.0},
-      {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0}, {"1_000", 1000.0}, {"0x1p0", 1.0},
+      {"-1", -1.0},
+      {"+1", 1.0},
+      {"-0", -0.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"1e3", 1000.0},
+      {"1_000", 1000.0},
+      {"0x1p0", 1.0},
       {"1,000e1", 10000.0},
-      {"1,00", std::nullopt}, {"1,0000", std::nullopt}, {",000", std::nullopt},
-      {"1234,567", std::nullopt}, {"1,000,", std::nullopt}, {"1.", 1.0}, {"1.5.", std::nullopt},
-      {"", std::nullopt}, {".", std::nullopt}, {"1 ", std::nullopt},
+      {"1,00", std::nullopt},
+      {"1,0000", std::nullopt},
+      {",000", std::nullopt},
+      {"1234,567", std::nullopt},
+      {"1,000,", std::nullopt},
+      {"1.", 1.0},
+      {"1.5.", std::nullopt},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"1 ", std::nullopt},
   };
   for (const Other& c : others) {
     SCOPED_TRACE(c.cell);

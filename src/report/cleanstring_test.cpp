@@ -17,15 +17,17 @@ TEST(CleanString, KeepsLettersDigitsSpacesAndTrimsEnds) {
       {" Main St. #4 ", "Main St 4"},
       {"Main St.", "Main St"},
       {"MAIN ST", "MAIN ST"},
-      {"A - B", "A  B"},       // the dropped dash leaves both spaces
-      {"A\tB", "AB"},          // a tab is dropped, not turned into a space
+      {"A - B", "A  B"},  // the dropped dash leaves both spaces
+      {"A\tB", "AB"},     // a tab is dropped, not turned into a space
       {"A\r\nB", "AB"},
       {"Caf\xC3\xA9 Nord", "Caf Nord"},
-      {"\xEF\xBB\xBF" "Clinic", "Clinic"},
+      {"\xEF\xBB\xBF"
+       "Clinic",
+       "Clinic"},
       {"***", ""},
       {"", ""},
       {"   ", ""},
-      {" . x . ", "x"},      // trimming happens after the filter
+      {" . x . ", "x"},  // trimming happens after the filter
       {"a   b", "a   b"},
       {std::string("a\0b", 3), "ab"},
       {"\xFF\x80 7 \xFE", "7"},
@@ -61,7 +63,9 @@ TEST(CleanString, ForComparisonKeepsLettersInLowerCase) {
       {"Dispensed 2", "dispensed"},
       {"CUSTOMER:", "customer"},
       {"Period:", "period"},
-      {"\xEF\xBB\xBF" "Customer", "customer"},
+      {"\xEF\xBB\xBF"
+       "Customer",
+       "customer"},
       {"P\xC3\xA9riode", "priode"},
       {"Qty Dispensed", "qtydispensed"},
       {"123", ""},

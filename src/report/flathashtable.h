@@ -109,7 +109,8 @@ class FlatHashIndex {
   /// there is none, `position` (whose key's hash is `hash`) is put in.
   /// Returns the position and whether it was put in.
   template <typename Matches>
-  std::pair<std::uint32_t, bool> findOrAdd(std::uint64_t hash, Matches matches, std::uint32_t position) {
+  std::pair<std::uint32_t, bool> findOrAdd(std::uint64_t hash, Matches matches,
+                                           std::uint32_t position) {
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t mixed = mix(hash);
     const auto tag = static_cast<std::uint32_t>(mixed >> 32);
@@ -121,7 +122,8 @@ class FlatHashIndex {
         ++count_;
         return {position, true};
       }
-      if (slot.tag == tag && matches(slot.positionPlusOne - 1)) return {slot.positionPlusOne - 1, false};
+      if (slot.tag == tag && matches(slot.positionPlusOne - 1))
+        return {slot.positionPlusOne - 1, false};
     }
   }
 

@@ -36,8 +36,8 @@ Entry* find(Table& table, Traits traits, std::uint64_t key) {
 
 std::pair<Entry*, bool> findOrAdd(Table& table, Traits traits, std::uint64_t key,
                                   std::uint64_t value) {
-  return table.findOrAdd(traits.hashOf(key), [key](const Entry& e) { return e.key == key; },
-                         Entry{key, value});
+  return table.findOrAdd(
+      traits.hashOf(key), [key](const Entry& e) { return e.key == key; }, Entry{key, value});
 }
 
 TEST(FlatHashTable, EmptyTableFindsNothing) {
@@ -72,8 +72,8 @@ TEST(FlatHashTable, SameAsAStandardMap) {
     std::uint64_t (*hashOf)(std::uint64_t);
     int operations;
   };
-  const Case cases[] = {{"spread", identity, 20000}, {"few hashes", fewHashes, 3000},
-                        {"one hash", oneHash, 1500}};
+  const Case cases[] = {
+      {"spread", identity, 20000}, {"few hashes", fewHashes, 3000}, {"one hash", oneHash, 1500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Traits traits{c.hashOf};
@@ -132,8 +132,8 @@ TEST(FlatHashIndex, SameAsAStandardMap) {
     std::uint64_t (*hashOf)(std::uint64_t);
     int operations;
   };
-  const Case cases[] = {{"spread", identity, 20000}, {"few hashes", fewHashes, 3000},
-                        {"one hash", oneHash, 1500}};
+  const Case cases[] = {
+      {"spread", identity, 20000}, {"few hashes", fewHashes, 3000}, {"one hash", oneHash, 1500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FlatHashIndex index;

@@ -30,9 +30,9 @@ class PassedOverRows {
 
   /// One record, with the cell that failed.
   struct Row {
-    std::int64_t line;       // the report's line where the record starts
-    std::string_view column; // "Pill ID", "Period" or "Dispensed"
-    std::string cell;        // the cell as the report holds it
+    std::int64_t line;        // the report's line where the record starts
+    std::string_view column;  // "Pill ID", "Period" or "Dispensed"
+    std::string cell;         // the cell as the report holds it
   };
 
   /// Looks at `cells`, a record starting on report line `line` that the

@@ -17,7 +17,8 @@ std::string noticeFor(const std::string& report, std::size_t* salesCount = nullp
   StringSource source(report);
   SalesList sales;
   PassedOverRows passedOver;
-  Error err = processReport("March.csv", &source, &sales, CsvReader::kDefaultBlockSize, &passedOver);
+  Error err =
+      processReport("March.csv", &source, &sales, CsvReader::kDefaultBlockSize, &passedOver);
   EXPECT_FALSE(err) << err.message();
   if (salesCount != nullptr) *salesCount = sales.size();
   return passedOverNotice("March.csv", passedOver);
@@ -113,9 +114,10 @@ TEST(PassedOverRows, RowsThatAreNoDispensingsAreNotReported) {
 TEST(PassedOverRows, TheReportNameIsShownSafely) {
   PassedOverRows rows;
   rows.consider(9, {"A", "2020-03-01", "", "1"}, ReportColumns{0, 1, 2, 3});
-  EXPECT_EQ("Ma^[]0;x^Grch.csv: 1 row that looks like a dispensing was passed over: line 9 "
-            "(Pill ID \"\")",
-            passedOverNotice("Ma\x1b]0;x\x07rch.csv", rows));
+  EXPECT_EQ(
+      "Ma^[]0;x^Grch.csv: 1 row that looks like a dispensing was passed over: line 9 "
+      "(Pill ID \"\")",
+      passedOverNotice("Ma\x1b]0;x\x07rch.csv", rows));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include "perioddate/perioddate.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
-#include "report/transactionnumbers.h"
 #include "report/quantitysums.h"
 #include "report/saleindex.h"
 #include "report/storecellcache.h"
+#include "report/transactionnumbers.h"
 #include "text/visibletext.h"
 
 namespace rxsplit {

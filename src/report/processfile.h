@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
 #include "csv/csvreader.h"
+#include "error.h"
 #include "files/bytesource.h"
 #include "report/passedover.h"
 #include "report/sale.h"

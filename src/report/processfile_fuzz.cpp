@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <set>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "report/processfile.h"
 #include "csv/csvreader.h"
+#include "report/processfile.h"
 #include "testing/texts.h"
 
 namespace {
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> rxNums;
     for (const rxsplit::sale& s : sales) {
       std::string rxNum = rxsplit::rxNumText(s.rxNum);
-      if (!keys.emplace(sales.storeName(s), rxsplit::dayText(s.saleDate), s.din).second) std::abort();
+      if (!keys.emplace(sales.storeName(s), rxsplit::dayText(s.saleDate), s.din).second)
+        std::abort();
       if (!rxNums.insert(rxNum).second || rxNum.size() < 2 || rxNum[0] != 'T') std::abort();
     }
   }

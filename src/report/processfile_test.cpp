@@ -68,7 +68,8 @@ void checkReport(const ReportCase& c) {
 TEST(ProcessReport, HeaderAndDataRecords) {
   const std::string header = "Customer,Period,Pill ID,Dispensed\n";
   const ReportCase cases[] = {
-      {"one sale", header + "Main St,2020-03-01,2245678,1\n",
+      {"one sale",
+       header + "Main St,2020-03-01,2245678,1\n",
        {"Main St|2020-03-01|2245678|1|T19096178"}},
       {"header names in any case, with punctuation, among other columns",
        "x,Dispensed 2,CUSTOMER,y,Pill ID,Period:\n1,2.5,Main St,2,02245678,2020-03-01\n",
@@ -115,12 +116,15 @@ TEST(ProcessReport, HeaderAndDataRecords) {
        {"abc|2020-03-01|-5|2|T177261-5", "Store 8124|2020-03-01|-5|1|T1",
         "abc|2020-03-01|1|1|T17726101"}},
       {"records that fail a conversion are skipped",
-       header + "Main St,2020-03-01,,1\nMain St,2020-03-01, 2245678,1\nMain St,2020-03-01,2245678.0,1\n"
-                "Main St,2020-03-01,\"2,245,678\",1\nMain St,2020-03-01,2245678,\nMain St,2020-03-01,2245678,12 \n"
-                "Main St,2020-02-30,2245678,1\nMain St,,2245678,1\nTotal,,,99\n",
+       header +
+           "Main St,2020-03-01,,1\nMain St,2020-03-01, 2245678,1\nMain St,2020-03-01,2245678.0,1\n"
+           "Main St,2020-03-01,\"2,245,678\",1\nMain St,2020-03-01,2245678,\nMain "
+           "St,2020-03-01,2245678,12 \n"
+           "Main St,2020-02-30,2245678,1\nMain St,,2245678,1\nTotal,,,99\n",
        {}},
       {"a record before the header is never a data record",
-       "Main St,2020-03-01,2245678,1\n" + header, {}},
+       "Main St,2020-03-01,2245678,1\n" + header,
+       {}},
       {"a repeated header moves the columns",
        header + "Main St,2020-03-01,2245678,1\nDispensed,Pill ID,Period,Customer\n"
                 "2,2245678,2020-03-01,Main St\n",
@@ -131,7 +135,8 @@ TEST(ProcessReport, HeaderAndDataRecords) {
        {"Main St|2020-03-01|2245678|3|T19096178"}},
       {"a report that ends after its header", header, {}},
       {"CRLF and quoted cells",
-       "\"Customer\",\"Period\",\"Pill ID\",\"Dispensed\"\r\n\"Main, St\",\"2020-03-01\",\"2245678\",\"1,500\"\r\n",
+       "\"Customer\",\"Period\",\"Pill ID\",\"Dispensed\"\r\n\"Main, "
+       "St\",\"2020-03-01\",\"2245678\",\"1,500\"\r\n",
        {"Main St|2020-03-01|2245678|1500|T19096178"}},
       {"a byte-order mark before an unquoted header",
        "\xEF\xBB\xBF" + header + "Main St,2020-03-01,2245678,1\n",
@@ -149,13 +154,16 @@ TEST(ProcessReport, NoHeaderRow) {
       {"empty lines only", "\n\r\n\n", {}, "March.csv" + kNoHeader},
       {"no header", "Main St,2020-03-01,2245678,1\n", {}, "March.csv" + kNoHeader},
       {"a quantity column headed Qty Dispensed",
-       "Customer,Period,Pill ID,Qty Dispensed\nMain St,2020-03-01,2245678,1\n", {},
+       "Customer,Period,Pill ID,Qty Dispensed\nMain St,2020-03-01,2245678,1\n",
+       {},
        "March.csv" + kNoHeader},
       {"a name with an accented letter",
-       "Customer,P\xC3\xA9riode,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\n", {},
+       "Customer,P\xC3\xA9riode,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\n",
+       {},
        "March.csv" + kNoHeader},
       {"the four names spread over two records",
-       "Customer,Period,x,y\nx,y,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\n", {},
+       "Customer,Period,x,y\nx,y,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\n",
+       {},
        "March.csv" + kNoHeader},
   };
   for (const ReportCase& c : cases) checkReport(c);
@@ -167,15 +175,17 @@ TEST(ProcessReport, CsvErrorsKeepWhatWasRead) {
        "Customer,Period,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\nMain St,2020-03-01\n",
        {"Main St|2020-03-01|2245678|1|T19096178"},
        "March.csv: line 3: record has 2 cells, expected 4"},
-      {"bare quote", "Customer,Period,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\"\n", {},
+      {"bare quote",
+       "Customer,Period,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\"\n",
+       {},
        "March.csv: line 2, column 29: bare \" in unquoted field"},
   };
   for (const ReportCase& c : cases) checkReport(c);
 }
 
 TEST(ProcessFile, OnlyCsvNamesAreRead) {
-  const std::string names[] = {"March.CSV", "March.csv.bak", "March", "March.csv/x", "March.cs",
-                               "March.xlsx", "x.csv/March"};
+  const std::string names[] = {"March.CSV", "March.csv.bak", "March",      "March.csv/x",
+                               "March.cs",  "March.xlsx",    "x.csv/March"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     SalesList sales = staleList();

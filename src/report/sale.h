@@ -82,11 +82,11 @@ std::string dayText(SaleDay day);
 /// merged. The reader creates sales; the writers only read them. The store
 /// name stands in the list's table of names.
 struct sale {
-  StoreId store;               // the cleaned customer cell, in the list's names
-  SaleDay saleDate;            // the dispensing day
-  std::int64_t din;            // value of the DIN cell; leading zeros not kept
-  double quantity;             // sum of the merged quantities, in report order
-  TransactionNumber rxNum;     // unique in the list
+  StoreId store;            // the cleaned customer cell, in the list's names
+  SaleDay saleDate;         // the dispensing day
+  std::int64_t din;         // value of the DIN cell; leading zeros not kept
+  double quantity;          // sum of the merged quantities, in report order
+  TransactionNumber rxNum;  // unique in the list
 };
 
 /// Sales in the order each (store, DIN, day) first occurs in the report,

@@ -20,15 +20,9 @@ TEST(TransactionNumber, DigitsReadAndWrittenBack) {
     bool minus;
   };
   const Case cases[] = {
-      {"17726178", true, false},
-      {"1", true, false},
-      {"0", true, false},
-      {"0755567", false, false},
-      {"0000567", false, false},
-      {"00000", false, false},
-      {"190961-5", false, true},
-      {"08427-5", false, true},
-      {"1-0", false, true},
+      {"17726178", true, false},          {"1", true, false},        {"0", true, false},
+      {"0755567", false, false},          {"0000567", false, false}, {"00000", false, false},
+      {"190961-5", false, true},          {"08427-5", false, true},  {"1-0", false, true},
       {"72057594037927935", true, false},  // the largest value
   };
   for (const Case& c : cases) {
@@ -45,9 +39,19 @@ TEST(TransactionNumber, DigitsReadAndWrittenBack) {
 }
 
 TEST(TransactionNumber, TextsThatAreNoTransactionNumber) {
-  const std::string bad[] = {"",          "-5",          "5-",          "5--1",  "5-x",
-                             "12a4",      "000000567",   " 1",          "1 ",    "+1",
-                             "1-12",      "72057594037927936", "99999999999999999999"};
+  const std::string bad[] = {"",
+                             "-5",
+                             "5-",
+                             "5--1",
+                             "5-x",
+                             "12a4",
+                             "000000567",
+                             " 1",
+                             "1 ",
+                             "+1",
+                             "1-12",
+                             "72057594037927936",
+                             "99999999999999999999"};
   for (const std::string& digits : bad) {
     SCOPED_TRACE(digits);
     EXPECT_FALSE(TransactionNumber::fromDigits(digits));

@@ -48,11 +48,13 @@ TEST(SaleIndex, FindsEverySaleAfterGrowing) {
   };
   constexpr int kKeys = 20000;
   for (int i = 0; i < kKeys; ++i) {
-    ASSERT_EQ(std::make_pair(static_cast<std::size_t>(i), true), findOrAppend(&index, &sales, keyOf(i)))
+    ASSERT_EQ(std::make_pair(static_cast<std::size_t>(i), true),
+              findOrAppend(&index, &sales, keyOf(i)))
         << i;
   }
   for (int i = kKeys - 1; i >= 0; --i) {
-    ASSERT_EQ(std::make_pair(static_cast<std::size_t>(i), false), findOrAppend(&index, &sales, keyOf(i)))
+    ASSERT_EQ(std::make_pair(static_cast<std::size_t>(i), false),
+              findOrAppend(&index, &sales, keyOf(i)))
         << i;
     ASSERT_EQ(keyOf(i), SaleKey::of(sales[static_cast<std::size_t>(i)]));
   }
@@ -69,7 +71,9 @@ struct Recorder {
   std::vector<std::vector<int>> calls;  // row number, position, isNew
   void mergeOrAdd(const Row& row, std::size_t position, bool isNew) {
     calls.push_back({row.number, static_cast<int>(position), isNew ? 1 : 0});
-    if (isNew) sales->push_back(sale{row.key.store, row.key.day, row.key.din, 1, TransactionNumber::whole(1)});
+    if (isNew)
+      sales->push_back(
+          sale{row.key.store, row.key.day, row.key.din, 1, TransactionNumber::whole(1)});
   }
 };
 

@@ -12,7 +12,7 @@ TEST(StoreCellCache, FindsOnlyTheCellsRemembered) {
   // Texts of every length around the hash's eight-byte steps, and texts that
   // differ only in a zero byte or in their length.
   const std::string cells[] = {
-      "",         std::string(1, '\0'), std::string(2, '\0'), "a",         "Main St",
+      "",         std::string(1, '\0'), std::string(2, '\0'), "a",           "Main St",
       "Main St ", "Main St.",           "Main St #4",         "Main St #40", "Main Street Pharmacy",
   };
   for (std::size_t i = 0; i < std::size(cells); ++i) {

@@ -87,7 +87,8 @@ std::uint64_t IssuedNumbers::firstFreeFrom(std::uint64_t n) {
     index = block->next;
   }
   for (Block* full : path_) full->next = index;
-  return index * 64 + (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits)));
+  return index * 64 +
+         (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits)));
 }
 
 void IssuedNumbers::take(std::uint64_t n) {

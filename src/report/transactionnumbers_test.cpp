@@ -22,10 +22,10 @@ TEST(ConvertStringToDigits, LastFourDigitsOfTheHexDigest) {
     std::string store;
     std::string digits;
   } const cases[] = {
-      {"abc", "1772"},     // 900150983cd24fb0d6963f7d28e17f72
-      {"clinic", "0755"},  // 75371e7e4287a757bf721d999f0e75d5: the zero stays
-      {"", "8427"},        // d41d8cd98f00b204e9800998ecf8427e
-      {"Main St", "1909"}, // 0da0a392c93789cb6269f8f60419e09b
+      {"abc", "1772"},      // 900150983cd24fb0d6963f7d28e17f72
+      {"clinic", "0755"},   // 75371e7e4287a757bf721d999f0e75d5: the zero stays
+      {"", "8427"},         // d41d8cd98f00b204e9800998ecf8427e
+      {"Main St", "1909"},  // 0da0a392c93789cb6269f8f60419e09b
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.store);
@@ -40,10 +40,8 @@ TEST(ConvertStringToDigits, FewDigitsArePaddedWithZeros) {
     std::string hex;
     std::string digits;
   } const cases[] = {
-      {"900150983cd24fb0d6963f7d28e17f72", "1772"},
-      {"abcdefabcdefabcdefabcdef12abcdef", "0012"},
-      {"abcdefabcdef9abcdefabcdefabcdefa", "0009"},
-      {"abcdefabcdefabcdefabcdefabcdefab", "0000"},
+      {"900150983cd24fb0d6963f7d28e17f72", "1772"}, {"abcdefabcdefabcdefabcdef12abcdef", "0012"},
+      {"abcdefabcdef9abcdefabcdefabcdefa", "0009"}, {"abcdefabcdefabcdefabcdefabcdefab", "0000"},
       {"a1b2c3d4eeeeeeeeeeeeeeeeeeeeeeee", "1234"},
   };
   for (const Case& c : cases) {
@@ -63,7 +61,7 @@ TEST(MakeInvoiceNumbers, StoreDigitsDayAndLastTwoOfTheDin) {
       {"0755", 5, 1234567, "0755567"},
       {"8427", 366, 1111178, "842736678"},
       {"1772", 1, 10, "1772110"},
-      {"1772", 1, 7, "1772107"},   // one digit is padded to two
+      {"1772", 1, 7, "1772107"},  // one digit is padded to two
       {"1772", 1, 0, "1772100"},
       {"1772", 1, -5, "17721-5"},  // no whole number
       {"1772", 1, -12, "1772112"},
@@ -78,7 +76,8 @@ TEST(MakeInvoiceNumbers, StoreDigitsDayAndLastTwoOfTheDin) {
     SCOPED_TRACE(c.txNum);
     EXPECT_EQ(c.txNum, invoiceBaseText(c.storeNum, c.dayNum, c.din));
     EXPECT_EQ("T" + c.txNum, rxNumText(makeInvoiceNumbers(c.storeNum, c.dayNum, c.din)));
-    EXPECT_EQ(TransactionNumber::fromDigits(c.txNum), makeInvoiceNumbers(c.storeNum, c.dayNum, c.din));
+    EXPECT_EQ(TransactionNumber::fromDigits(c.txNum),
+              makeInvoiceNumbers(c.storeNum, c.dayNum, c.din));
   }
 }
 
@@ -125,13 +124,17 @@ TEST(IssuedNumbers, CollisionChains) {
        {"17726178", "17726178", "17726179", "17726180"},
        {"17726178", "17726179", "17726180", "17726181"}},
       {"a leading zero is lost when moved on",
-       {"0755567", "0755567", "0755567"}, {"0755567", "755568", "755569"}},
+       {"0755567", "0755567", "0755567"},
+       {"0755567", "755568", "755569"}},
       {"a leading-zero base and its integer are different numbers",
-       {"755567", "0755567", "0755567"}, {"755567", "0755567", "755568"}},
+       {"755567", "0755567", "0755567"},
+       {"755567", "0755567", "755568"}},
       {"a moved-on number takes the integer form",
-       {"0755567", "0755567", "755568"}, {"0755567", "755568", "755569"}},
+       {"0755567", "0755567", "755568"},
+       {"0755567", "755568", "755569"}},
       {"a base that is no whole number counts as 0 when taken",
-       {"17721-5", "17721-5", "17721-5", "1", "4"}, {"17721-5", "1", "2", "3", "4"}},
+       {"17721-5", "17721-5", "17721-5", "1", "4"},
+       {"17721-5", "1", "2", "3", "4"}},
       {"runs join", {"100", "102", "100", "100", "100"}, {"100", "102", "101", "103", "104"}},
   };
   for (const Case& c : cases) {
@@ -170,9 +173,14 @@ TEST(IssuedNumbers, SameAsWalkingTheList) {
       for (int i = 0; i < 300; ++i) {
         std::string base = std::to_string(1000 + random() % spread);
         switch (random() % 8) {
-          case 0: base = "0" + base; break;
-          case 1: base = "1-" + std::to_string(random() % 3); break;
-          default: break;
+          case 0:
+            base = "0" + base;
+            break;
+          case 1:
+            base = "1-" + std::to_string(random() % 3);
+            break;
+          default:
+            break;
         }
         SCOPED_TRACE(base);
         ASSERT_EQ(issueByWalking(&given, base), issue(&numbers, base));

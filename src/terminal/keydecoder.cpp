@@ -16,11 +16,16 @@ Key keyOf(KeyKind kind) { return Key{kind, {}}; }
 Key arrowOrOther(bool hasParameters, unsigned char final) {
   if (hasParameters) return keyOf(KeyKind::kOther);
   switch (final) {
-    case 'A': return keyOf(KeyKind::kUp);
-    case 'B': return keyOf(KeyKind::kDown);
-    case 'C': return keyOf(KeyKind::kRight);
-    case 'D': return keyOf(KeyKind::kLeft);
-    default: return keyOf(KeyKind::kOther);
+    case 'A':
+      return keyOf(KeyKind::kUp);
+    case 'B':
+      return keyOf(KeyKind::kDown);
+    case 'C':
+      return keyOf(KeyKind::kRight);
+    case 'D':
+      return keyOf(KeyKind::kLeft);
+    default:
+      return keyOf(KeyKind::kOther);
   }
 }
 
@@ -29,14 +34,25 @@ Key arrowOrOther(bool hasParameters, unsigned char final) {
 void KeyDecoder::ground(unsigned char byte, std::vector<Key>* keys) {
   state_ = State::kGround;
   switch (byte) {
-    case 0x1B: state_ = State::kEscape; return;
+    case 0x1B:
+      state_ = State::kEscape;
+      return;
     case '\r':
-    case '\n': keys->push_back(keyOf(KeyKind::kEnter)); return;
+    case '\n':
+      keys->push_back(keyOf(KeyKind::kEnter));
+      return;
     case 0x7F:
-    case 0x08: keys->push_back(keyOf(KeyKind::kBackspace)); return;
-    case 0x03: keys->push_back(keyOf(KeyKind::kInterrupt)); return;
-    case 0x04: keys->push_back(keyOf(KeyKind::kEndOfInput)); return;
-    default: break;
+    case 0x08:
+      keys->push_back(keyOf(KeyKind::kBackspace));
+      return;
+    case 0x03:
+      keys->push_back(keyOf(KeyKind::kInterrupt));
+      return;
+    case 0x04:
+      keys->push_back(keyOf(KeyKind::kEndOfInput));
+      return;
+    default:
+      break;
   }
   if (byte < 0x20) {
     keys->push_back(keyOf(KeyKind::kOther));
@@ -96,8 +112,8 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>* keys) {
 
       case State::kCharacter: {
         const auto lead = static_cast<unsigned char>(character_[0]);
-        const bool fits = character_.size() == 1 ? utf8SecondByteFits(lead, byte)
-                                                 : (byte & 0xC0) == 0x80;
+        const bool fits =
+            character_.size() == 1 ? utf8SecondByteFits(lead, byte) : (byte & 0xC0) == 0x80;
         if (!fits) {
           keys->push_back(Key{KeyKind::kCharacter, std::string(kReplacementCharacter)});
           ground(byte, keys);

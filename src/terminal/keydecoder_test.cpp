@@ -60,7 +60,9 @@ const Case kCases[] = {
     {"\xE2\x82\xAC\xF0\x9F\x98\x80", {ch("\xE2\x82\xAC"), ch("\xF0\x9F\x98\x80")}},
     {"\xE6\x97\xA5y", {ch("\xE6\x97\xA5"), ch("y")}},
     // C1 controls are control keys, not text.
-    {"\xC2\x9B" "2J", {kOther, ch("2"), ch("J")}},
+    {"\xC2\x9B"
+     "2J",
+     {kOther, ch("2"), ch("J")}},
     // Malformed UTF-8 becomes U+FFFD, never silently nothing: "\xE9y" must
     // not read as the answer "y".
     {"\xE9y", {kReplacement, ch("y")}},

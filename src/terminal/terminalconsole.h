@@ -45,7 +45,6 @@ class TerminalConsole : public Console {
   void start();
 
  private:
-
   int inFd_;
   int outFd_;
   std::optional<TerminalSession> session_;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <vector>
 
-
 namespace rxsplit {
 
 std::vector<Key> TerminalConsole::readKeys() {

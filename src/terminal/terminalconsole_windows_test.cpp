@@ -158,7 +158,8 @@ TEST_F(WindowsConsoleModeTest, ColumnsAreTheWindowsWidth) {
   TerminalConsole console(inFd_, outFd_);
   CONSOLE_SCREEN_BUFFER_INFO info;
   ASSERT_TRUE(GetConsoleScreenBufferInfo(out_, &info));
-  EXPECT_EQ(static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1), console.columns());
+  EXPECT_EQ(static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1),
+            console.columns());
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TerminalSession::TerminalSession(int inFd, int outFd) {
 
   if (isatty(inFd) && tcgetattr(inFd, &gSaved) == 0) {
     gRawMode = gSaved;
-    gRawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                               ICRNL | IXON);
+    gRawMode.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     gRawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     gRawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     gRawMode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);

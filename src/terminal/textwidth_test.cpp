@@ -15,15 +15,17 @@ TEST(TextWidthTest, CountsColumnsNotBytes) {
   const Case cases[] = {
       {"", 0},
       {"March.csv", 9},
-      {"\xE2\x96\x88", 1},                  // the answer cursor mark
-      {"\xE2\x86\x91 \xE2\x86\x93", 3},     // the scroll marks
+      {"\xE2\x96\x88", 1},               // the answer cursor mark
+      {"\xE2\x86\x91 \xE2\x86\x93", 3},  // the scroll marks
       {"caf\xC3\xA9", 4},
-      {"e\xCC\x81", 1},                     // e and a combining acute
-      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},      // two CJK ideographs
-      {"\xEA\xB0\x80", 2},                  // Hangul
-      {"\xEF\xBC\xA1", 2},                  // fullwidth A
-      {"\xF0\x9F\x98\x80", 2},              // an emoji
-      {"a\xE2\x80\x8B" "b", 2},             // zero width space
+      {"e\xCC\x81", 1},                 // e and a combining acute
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},  // two CJK ideographs
+      {"\xEA\xB0\x80", 2},              // Hangul
+      {"\xEF\xBC\xA1", 2},              // fullwidth A
+      {"\xF0\x9F\x98\x80", 2},          // an emoji
+      {"a\xE2\x80\x8B"
+       "b",
+       2},  // zero width space
       {"\x1b[34m\x1b[1m?\x1b[0m \x1b[4mx\x1b[0m", 3},
       {"\x1b[2K\r", 0},
       {"bad\xFF", 4},
@@ -62,7 +64,7 @@ TEST(TextWidthTest, RowsOfAWrappedLine) {
     std::size_t rows;
   };
   const Case cases[] = {
-      {0, 80, 1},  {1, 80, 1},   {79, 80, 1}, {80, 80, 1}, {81, 80, 2},
+      {0, 80, 1},   {1, 80, 1},   {79, 80, 1}, {80, 80, 1}, {81, 80, 2},
       {160, 80, 2}, {161, 80, 3}, {75, 20, 4}, {5, 1, 5},   {500, 0, 1},
   };
   for (const Case& c : cases) {
@@ -86,7 +88,9 @@ TEST(TextWidthTest, RowsAsTheTerminalLaysOutWideCharacters) {
       {"abc\xE4\xB8\xAD", 5, 1},  // fills the row exactly
       {"abcd\xE4\xB8\xAD", 5, 2},
       {"abcd\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 5, 3},
-      {"abcd\xE4\xB8\xAD" "a\xE4\xB8\xAD\xE4\xB8\xAD", 5, 3},  // 10 columns, yet three rows
+      {"abcd\xE4\xB8\xAD"
+       "a\xE4\xB8\xAD\xE4\xB8\xAD",
+       5, 3},                   // 10 columns, yet three rows
       {"abcde\xCC\x81", 5, 1},  // a combining mark takes no room in the next row
       {"\x1b[1m" + std::string(10, 'x') + "\x1b[0m\x1b[2K", 10, 1},
       {"\xE4\xB8\xAD\xE4\xB8\xAD", 1, 2},

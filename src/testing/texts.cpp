@@ -26,7 +26,8 @@ std::string rxNumText(TransactionNumber number) {
 std::string periodDateText(std::chrono::year_month_day date) {
   std::string text = "0000-00-00";
   auto put = [&text](std::size_t end, unsigned value) {
-    for (std::size_t i = end; value != 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+    for (std::size_t i = end; value != 0; --i, value /= 10)
+      text[i] = static_cast<char>('0' + value % 10);
   };
   put(3, static_cast<unsigned>(static_cast<int>(date.year())) % 10000);
   put(6, static_cast<unsigned>(date.month()) % 100);

@@ -33,7 +33,7 @@ inline void putEight(std::uint32_t value, char* out) {
 
 // The digits of `value` (below 10^8), no leading zeros; returns the end.
 inline char* putUpToEight(std::uint32_t value, char* out) {
-  const int count = value < 10       ? 1
+  const int count = value < 10         ? 1
                     : value < 100      ? 2
                     : value < 1000     ? 3
                     : value < 10000    ? 4

@@ -45,12 +45,14 @@ TEST(WriteDecimal, Examples) {
 // between, as std::to_chars writes them.
 TEST(WriteDecimal, SameAsToChars) {
   for (std::uint64_t power = 1;; power *= 10) {
-    for (std::uint64_t value : {power - 1, power, power + 1, power * 3 + 7, power * 9 + power / 2}) {
+    for (std::uint64_t value :
+         {power - 1, power, power + 1, power * 3 + 7, power * 9 + power / 2}) {
       ASSERT_EQ(toChars(value), decimal(value)) << value;
     }
     if (power > std::numeric_limits<std::uint64_t>::max() / 10) break;
   }
-  for (std::uint64_t value = 1; value < std::numeric_limits<std::uint64_t>::max() / 3; value = value * 3 / 2 + 1) {
+  for (std::uint64_t value = 1; value < std::numeric_limits<std::uint64_t>::max() / 3;
+       value = value * 3 / 2 + 1) {
     ASSERT_EQ(toChars(value), decimal(value)) << value;
   }
 }

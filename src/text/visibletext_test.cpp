@@ -21,9 +21,13 @@ TEST(VisibleTextTest, ReplacesWhatATerminalWouldActOn) {
       {std::string("nul\0.csv", 8), "nul^@.csv"},
       {"\x07\x08\x1f", "^G^H^_"},
       {"del\x7f.csv", "del^?.csv"},
-      {"csi\xC2\x9B" "2J.csv", "csi\\x9b2J.csv"},
+      {"csi\xC2\x9B"
+       "2J.csv",
+       "csi\\x9b2J.csv"},
       {"\xC2\x80\xC2\x9F\xC2\xA0", "\\x80\\x9f\xC2\xA0"},
-      {"raw\x9B" "2J.csv", "raw\\x9b2J.csv"},
+      {"raw\x9B"
+       "2J.csv",
+       "raw\\x9b2J.csv"},
       {"latin1 caf\xE9.csv", "latin1 caf\\xe9.csv"},
       {"cut \xE2\x96", "cut \\xe2\\x96"},
       {"\xFF\xFE", "\\xff\\xfe"},
@@ -31,10 +35,16 @@ TEST(VisibleTextTest, ReplacesWhatATerminalWouldActOn) {
       {"evil\xE2\x80\xAEvsc.csv", "evil\\u{202E}vsc.csv"},
       {"\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F", "\\u{061C}\\u{200E}\\u{200F}"},
       {"\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9", "\\u{202A}\\u{2066}\\u{2069}"},
-      {"a\xE2\x80\x8B" "b\xE2\x80\x8D" "c\xE2\x81\xA0" "d\xEF\xBB\xBF", "a\\u{200B}b\\u{200D}c\\u{2060}d\\u{FEFF}"},
+      {"a\xE2\x80\x8B"
+       "b\xE2\x80\x8D"
+       "c\xE2\x81\xA0"
+       "d\xEF\xBB\xBF",
+       "a\\u{200B}b\\u{200D}c\\u{2060}d\\u{FEFF}"},
       // Their neighbours are ordinary characters.
-      {"\xD8\x9B\xE2\x80\x8A\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA1\xE2\x81\xA5\xE2\x81\xAA\xEF\xBB\xBE",
-       "\xD8\x9B\xE2\x80\x8A\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA1\xE2\x81\xA5\xE2\x81\xAA\xEF\xBB\xBE"},
+      {"\xD8\x9B\xE2\x80\x8A\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA1\xE2\x81\xA5\xE2\x81\xAA\xEF\xBB"
+       "\xBE",
+       "\xD8\x9B\xE2\x80\x8A\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA1\xE2\x81\xA5\xE2\x81\xAA\xEF\xBB"
+       "\xBE"},
       // Quotes and backslashes are escaped only inside quotes (visibleQuoted).
       {"say \"hi\" \\n", "say \"hi\" \\n"},
   };
