@@ -1,8 +1,8 @@
 #include "files/filesource.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstring>

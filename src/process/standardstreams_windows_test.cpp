@@ -1,9 +1,9 @@
 // The standard streams on Windows: bytes as written when redirected, the
 // system's local time in the timestamp.
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The console of Windows: raw virtual-terminal modes while a prompt runs,
 // everything put back after it, and "^D" when the input is no console.
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
