@@ -455,12 +455,14 @@ std::string Screen::styledRow(int row) const {
 }
 std::vector<std::string> Screen::rowTexts() const {
   std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(rows_));
   for (int r = 0; r < rows_; ++r) texts.push_back(row(r));
   return texts;
 }
 
 std::vector<std::string> Screen::scrollback() const {
   std::vector<std::string> texts;
+  texts.reserve(scrollback_.size());
   for (const Row& row : scrollback_) texts.push_back(trimRight(textOf(row)));
   return texts;
 }
@@ -472,7 +474,7 @@ std::vector<std::string> Screen::screenLines() const { return joinLines(false); 
 std::vector<std::string> Screen::joinLines(bool withScrollback) const {
   std::vector<std::string> result;
   std::string current;
-  auto add = [&](std::string text, bool wraps) {
+  auto add = [&](const std::string& text, bool wraps) {
     current += text;
     if (wraps) return;
     current = trimRight(std::move(current));

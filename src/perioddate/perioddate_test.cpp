@@ -42,8 +42,7 @@ void expectRejected(std::initializer_list<std::string_view> texts) {
 TEST(PeriodDateRules, RejectsEmptyTextAndAnyFirstCharacterButDigitOrLetter) {
   expectRejected({"", " ", " 2020-04-09", "  April 9, 2020", "+2020-04-09", "-2020-04-09",
                   "\"2020-04-09\"", "'2020-04-09'", ".2020", "\t2020-04-09", "(2020-04-09)",
-                  "\xC3\x89"
-                  "Apr 9, 2020"});  // NOLINT(bugprone-suspicious-missing-comma): É, then the text
+                  "\303\211Apr 9, 2020"});  // É, then a date
 }
 
 TEST(PeriodDateRules, AcceptsSpacesAfterACompleteFormOnly) {
