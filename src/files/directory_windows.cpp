@@ -37,7 +37,8 @@ Error listWorkingDirectory(std::vector<std::string>* names) {
 }
 
 Error removeFromWorkingDirectory(const std::string& name) {
-  if (!DeleteFileW(wideText(name).c_str())) return windowsError("remove", name, GetLastError());
+  if (!DeleteFileW(fileSystemPath(name).c_str()))
+    return windowsError("remove", name, GetLastError());
   return Error();
 }
 

@@ -102,7 +102,7 @@ bool FileSource::changedWhileRead() const {
   Stamp now;
   if (!stampOf(handleOf(fd_), &now) || now != atOpen_) return true;
   // Attributes only: no share mode of another opener refuses that.
-  HANDLE named = CreateFileW(wideText(name_).c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE named = CreateFileW(fileSystemPath(name_).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return true;
