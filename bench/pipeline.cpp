@@ -3,15 +3,16 @@
 //
 //   pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--distinct] [--reps R]
 //            [--merge-rows A,B] [--cache warm|cold] [--dir DIR] [--keep]
-//            [--peer duckdb]
+//            [--peer duckdb] [--threads 1|2]
 //
 // For each size in LIST (default 100000,1000000) it writes a report with
 // gen_report (which must stand beside this program) into a scratch folder,
 // reads the file once so that the page cache holds it, and then, R times
 // (default 3), takes
 //   - the plain read: open, read() in 1 MiB blocks to the end, close;
-//   - the run: a fresh child process that calls ProcessFile, MakeCSV,
-//     GetStores and MakePurchaseFiles in the scratch folder, timed from the
+//   - the run: a fresh child process that runs the report as the program
+//     does once it is chosen (runReport: ProcessFile, MakeCSV, GetStores and
+//     MakePurchaseFiles, the files put in place) in the scratch folder, timed from the
 //     call of ProcessFile (the operator's Enter) until the parent has reaped
 //     the exited child, so freeing the sales list and the process teardown
 //     count; the child's peak resident memory comes from wait4().
@@ -41,6 +42,9 @@
 // With --peer duckdb each size is also made by DuckDB (duckdb/, through node)
 // on 1 and on 2 threads, interleaved with runs of rxsplit, and both are timed
 // from the fork to the reaped exit; see comparePeer.
+//
+// With --threads 1 the run is given no second thread (as on a machine with
+// one core), to compare with the default.
 //
 // Every output file is hashed (FNV-1a over names and bytes), so a change
 // that is meant to keep the output the same can be checked by comparing the
@@ -76,6 +80,9 @@ namespace {
 
 constexpr const char kReportName[] = "report.csv";
 
+// --threads 1: the run is given no second thread.
+bool gOneThread = false;
+
 std::int64_t nowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -91,11 +98,11 @@ std::int64_t nowNs() {
 
 // What the child tells the parent through its pipe.
 struct ChildReport {
-  std::int64_t start = 0;         // before ProcessFile
-  std::int64_t readDone = 0;      // ProcessFile returned
-  std::int64_t centralDone = 0;   // MakeCSV returned
-  std::int64_t purchaseDone = 0;  // MakePurchaseFiles returned
-  std::int64_t baselineKib = 0;   // peak resident memory before ProcessFile
+  std::int64_t start = 0;        // before ProcessFile
+  std::int64_t readDone = 0;     // ProcessFile returned
+  std::int64_t writeDone = 0;    // MakeCSV and MakePurchaseFiles returned
+  std::int64_t placeDone = 0;    // every file in place and on the disk
+  std::int64_t baselineKib = 0;  // peak resident memory before ProcessFile
   std::int64_t sales = 0;
   std::int64_t stores = 0;
 };
@@ -123,11 +130,11 @@ class StepTimes : public rxsplit::RunObserver {
     report_->readDone = nowNs();
     report_->sales = static_cast<std::int64_t>(sales.size());
   }
-  void centralPrepared() override { report_->centralDone = nowNs(); }
   void purchasesPrepared(std::size_t stores) override {
-    report_->purchaseDone = nowNs();
+    report_->writeDone = nowNs();
     report_->stores = static_cast<std::int64_t>(stores);
   }
+  void purchasesWritten(std::size_t) override { report_->placeDone = nowNs(); }
 
  private:
   ChildReport* report_;
@@ -135,14 +142,14 @@ class StepTimes : public rxsplit::RunObserver {
 
 /// The child: one whole run in the current directory, as main does it after
 /// the report has been chosen.
-int runOne(const char* report, int fd) {
+int runOne(const char* report, int fd, bool oneThread) {
   ChildReport result;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   result.baselineKib = usage.ru_maxrss;
   StepTimes times(&result);
   result.start = nowNs();
-  check(rxsplit::runReport(report, &times));
+  check(rxsplit::runReport(report, &times, rxsplit::SecondThread(!oneThread)));
   writeAll(fd, &result, sizeof result);
   return 0;
 }
@@ -200,7 +207,7 @@ RunResult timeRun() {
     close(fds[0]);
     std::string self = selfPath();
     std::string fd = std::to_string(fds[1]);
-    execl(self.c_str(), self.c_str(), "--run-one", kReportName, fd.c_str(),
+    execl(self.c_str(), self.c_str(), "--run-one", kReportName, fd.c_str(), gOneThread ? "1" : "2",
           static_cast<char*>(nullptr));
     std::fprintf(stderr, "pipeline: exec %s: %s\n", self.c_str(), std::strerror(errno));
     _exit(127);
@@ -386,7 +393,7 @@ std::vector<std::uint64_t> parseList(const char* text) {
   std::fprintf(stderr,
                "usage: pipeline [--rows LIST] [--seed S] [--skew PERCENT] [--distinct] [--reps R]\n"
                "                [--merge-rows A,B | --merge-rows none] [--cache warm|cold]\n"
-               "                [--dir DIR] [--keep] [--peer duckdb]\n"
+               "                [--dir DIR] [--keep] [--peer duckdb] [--threads 1|2]\n"
                "LIST is comma-separated row counts, e.g. 1e5,1e6 (default 100000,1000000)\n");
   std::exit(2);
 }
@@ -395,6 +402,10 @@ Options parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      gOneThread = std::string_view(argv[++i]) == "1";
+      continue;
+    }
     if (arg == "--keep") {
       options.keep = true;
       continue;
@@ -479,7 +490,7 @@ double mib(std::int64_t kib) { return static_cast<double>(kib) / 1024.0; }
 void printHeader() {
   std::printf("%9s %7s %7s %6s %8s %8s %8s %7s %7s %7s %7s %7s %7s %10s %6s %8s %8s %9s\n", "rows",
               "file MB", "sales", "stores", "plain ms", "write ms", "run ms", "cpu ms", "x plain",
-              "x floor", "read", "central", "purch", "rows/s", "MB/s", "peak MiB", "base MiB",
+              "x floor", "read", "write", "place", "rows/s", "MB/s", "peak MiB", "base MiB",
               "peak/file");
 }
 
@@ -493,8 +504,8 @@ void printRow(const SizeResult& r) {
       r.rows, fileMb, c.sales, c.stores, r.plainSeconds * 1e3, r.writeSeconds * 1e3, run * 1e3,
       r.best.cpuSeconds * 1e3, run / r.plainSeconds, run / (r.plainSeconds + r.writeSeconds),
       static_cast<double>(c.readDone - c.start) / 1e6,
-      static_cast<double>(c.centralDone - c.readDone) / 1e6,
-      static_cast<double>(c.purchaseDone - c.centralDone) / 1e6, static_cast<double>(r.rows) / run,
+      static_cast<double>(c.writeDone - c.readDone) / 1e6,
+      static_cast<double>(c.placeDone - c.writeDone) / 1e6, static_cast<double>(r.rows) / run,
       fileMb / run, mib(r.peakKib), mib(c.baselineKib),
       static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes));
 }
@@ -564,8 +575,8 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]) == "--run-one") {
-    return runOne(argv[2], std::atoi(argv[3]));
+  if (argc == 5 && std::string_view(argv[1]) == "--run-one") {
+    return runOne(argv[2], std::atoi(argv[3]), std::string_view(argv[4]) == "1");
   }
   const Options options = parseOptions(argc, argv);
   const std::string generator = selfDirectory() + "/gen_report";
@@ -598,8 +609,9 @@ int main(int argc, char** argv) {
   std::printf(
       "times in ms; plain: read() of the report in 1 MiB blocks; write: the output's bytes in "
       "4096-byte\n"
-      "write() calls; x floor: run / (plain + write); read/central/purch: ProcessFile, MakeCSV,\n"
-      "GetStores+MakePurchaseFiles; run: ProcessFile to the child's exit; cpu: the child's "
+      "write() calls; x floor: run / (plain + write); read: ProcessFile; write: MakeCSV and\n"
+      "GetStores+MakePurchaseFiles; place: the files put in place, on the disk; run: ProcessFile "
+      "to the child's exit; cpu: the child's "
       "user+system\n"
       "time (start-up included; steadier than run on a busy machine); MB = 10^6 bytes\n");
   printHeader();

@@ -11,6 +11,7 @@
 #include "output/makecsv.h"
 #include "output/makepurchasecsv.h"
 #include "output/outputnames.h"
+#include "process/secondthread.h"
 #include "process/signals.h"
 #include "report/passedover.h"
 #include "report/processfile.h"
@@ -32,9 +33,42 @@ Error withinMemory(const std::string& what, Step step) {
   }
 }
 
+/// Writes CentralSales.csv (MakeCSV) and the purchase files
+/// (MakePurchaseFiles) into `outputs`. They need nothing of each other, so
+/// with a second thread the central file is written beside the purchase
+/// files. When one fails the other is stopped; the failure told is the one
+/// that did not come of the stop, CentralSales.csv's when both failed on
+/// their own, as one after the other would tell.
+Error prepareOutputs(const SalesList& sales, const std::vector<std::string>& stores,
+                     const SecondThread& second, OutputSet* outputs) {
+  const std::string writingCentral = "writing " + kCentralSalesName;
+  const std::string writingPurchases = "writing the purchase files";
+  Error central;
+  Error purchases;
+  // Either failing, running out of memory too, stops the other.
+  auto prepareCentral = [&] {
+    central = withinMemory(writingCentral, [&] { return MakeCSV(sales, outputs); });
+    if (central) outputs->stop();
+  };
+  auto preparePurchases = [&] {
+    purchases =
+        withinMemory(writingPurchases, [&] { return MakePurchaseFiles(sales, stores, outputs); });
+    if (purchases) outputs->stop();
+  };
+  if (!second.run(prepareCentral, preparePurchases)) {
+    prepareCentral();
+    if (central) return central;
+    preparePurchases();
+    return purchases;
+  }
+  auto stopped = [](const Error& err) { return err.message() == OutputSet::kStoppedText; };
+  if (central && !(stopped(central) && purchases)) return central;
+  return purchases;
+}
+
 }  // namespace
 
-Error runReport(const std::string& report, RunObserver* observer) {
+Error runReport(const std::string& report, RunObserver* observer, const SecondThread& second) {
   // Held until the run ends, so that no other run mixes its files with ours.
   FolderLock lock;
   if (Error err = lockWorkingFolder(&lock)) return err;
@@ -76,16 +110,8 @@ Error runReport(const std::string& report, RunObserver* observer) {
                                [&] { return outputs.prepare(outputNames); })) {
     return err;
   }
-  if (Error err =
-          withinMemory("writing " + kCentralSalesName, [&] { return MakeCSV(sales, &outputs); })) {
-    return err;
-  }
+  if (Error err = prepareOutputs(sales, stores, second, &outputs)) return err;
   observer->centralPrepared();
-
-  if (Error err = withinMemory("writing the purchase files",
-                               [&] { return MakePurchaseFiles(sales, stores, &outputs); })) {
-    return err;
-  }
   observer->purchasesPrepared(stores.size());
 
   if (Error err =

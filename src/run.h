@@ -4,6 +4,7 @@
 #include <string>
 
 #include "error.h"
+#include "process/secondthread.h"
 #include "report/sale.h"
 
 namespace rxsplit {
@@ -33,8 +34,9 @@ class RunObserver {
 /// (lockWorkingFolder: "another rxsplit run is using this folder; run again
 /// when it has ended") and holds it to the end, reads `report` (ProcessFile), checks
 /// the output names (checkOutputNames), prepares every output file as one
-/// OutputSet, writes CentralSales.csv (MakeCSV), then one purchase file per
-/// store (GetStores, MakePurchaseFiles), and puts them all in place,
+/// OutputSet, writes CentralSales.csv (MakeCSV) and one purchase file per
+/// store (GetStores, MakePurchaseFiles), at the same time when `second`
+/// lends a second thread, and puts them all in place,
 /// telling `observer` after each step.
 /// Returns the first failure unchanged; until every file is whole no old
 /// file is changed, and a failure or a signal (SIGINT, SIGTERM, SIGHUP,
@@ -42,6 +44,9 @@ class RunObserver {
 /// gives "out of memory while reading March.csv", "out of memory while
 /// writing CentralSales.csv" or "out of memory while writing the purchase
 /// files".
-Error runReport(const std::string& report, RunObserver* observer);
+/// The files and every message are the same whether or not `second` has a
+/// thread to lend.
+Error runReport(const std::string& report, RunObserver* observer,
+                const SecondThread& second = SecondThread());
 
 }  // namespace rxsplit

@@ -233,11 +233,12 @@ TEST(BooksTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporary) {
   struct Case {
     rlim_t limit;
     std::string message;
+    std::string orMessage;  // when both files fail, written at the same time
   };
   const Case cases[] = {
-      {4096, "write CentralSales.csv: File too large"},
+      {4096, "write CentralSales.csv: File too large", "write -purchases.csv: File too large"},
       // CentralSales.csv is whole, but not put in place without its purchase file.
-      {4400, "write -purchases.csv: File too large"},
+      {4400, "write -purchases.csv: File too large", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -250,7 +251,8 @@ TEST(BooksTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporary) {
     ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
     ExitStatus status = run.waitExit();
     EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
-    EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
+    const std::optional<std::string> message = fatalMessage(run.errors());
+    EXPECT_TRUE(message == c.message || message == c.orMessage) << escaped(run.errors());
     EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
     EXPECT_EQ(merged({{"March.csv", report}}, old), dir.snapshot());
     EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
@@ -287,7 +289,11 @@ TEST(BooksTest, AFullTmpfsLeavesTheOldFilesWholeAndNoTemporary) {
   ASSERT_TRUE(choose(run, items, "March.csv"));
   ExitStatus status = run.waitExit();
   EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
-  EXPECT_EQ("write CentralSales.csv: No space left on device", fatalMessage(run.errors()))
+  // Both files are written at the same time where the machine has two
+  // cores, and the one that finds the disk full first stops the other.
+  const std::optional<std::string> message = fatalMessage(run.errors());
+  EXPECT_TRUE(message == "write CentralSales.csv: No space left on device" ||
+              message == "write a-purchases.csv: No space left on device")
       << escaped(run.errors());
   auto read = [&](const std::string& name) {
     std::ifstream in(folder + "/" + name, std::ios::binary);

@@ -25,6 +25,7 @@ Error OutputFile::create(const std::string& name, OutputSet* set) {
     if (Error err = ownSet_->prepare({name})) return fail(std::move(err));
     set = ownSet_.get();
   }
+  set_ = set;
   target_ = set->find(name);
   if (target_ == nullptr) return fail(Error::system("open", name, ENOENT));
   if (Error err = openOutputTarget(target_)) return fail(std::move(err));
@@ -47,6 +48,7 @@ Error OutputFile::write(std::string_view bytes) {
 
 Error OutputFile::flush() {
   if (failure_) return failure_;
+  if (set_->stopped()) return fail(Error::failure(OutputSet::kStoppedText));
   std::size_t written = 0;
   // A file that takes part of a block is asked for the rest: a disk that
   // fills up takes what fits and only then gives its reason.

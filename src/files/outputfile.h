@@ -77,7 +77,8 @@ class OutputFile {
   void added(std::size_t size) { used_ += size; }
 
   /// Writes what the buffer holds to the file; an empty buffer writes
-  /// nothing. Fails as write() does.
+  /// nothing. Fails as write() does, and with OutputSet::kStoppedText once
+  /// the set is stopped.
   Error flush();
 
   /// Flushes, brings the data to the disk and closes the file: it is whole.
@@ -95,6 +96,7 @@ class OutputFile {
   WriteFunction writeFunction_;
   std::string name_;
   std::unique_ptr<OutputSet> ownSet_;
+  const OutputSet* set_ = nullptr;
   OutputTarget* target_ = nullptr;
   Error failure_;
 };

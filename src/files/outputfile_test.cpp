@@ -271,5 +271,23 @@ TEST_F(OutputFileTest, AnyFailureLeavesTheOldFileAndNoTemporary) {
   }
 }
 
+TEST_F(OutputFileTest, AStoppedSetEndsTheWritingOfEachFileAtItsNextBlock) {
+  writeFile("a.csv", "old a\n");
+  OutputSet set;
+  ASSERT_FALSE(set.prepare({"a.csv", "b.csv"}));
+  OutputFile a(4);
+  OutputFile b(4);
+  ASSERT_FALSE(a.create("a.csv", &set));
+  ASSERT_FALSE(b.create("b.csv", &set));
+  ASSERT_FALSE(a.write("abcd"));
+  set.stop();
+  // Bytes that fit in the buffer are taken; the next block is not.
+  EXPECT_FALSE(b.write("ab"));
+  EXPECT_EQ(OutputSet::kStoppedText, a.write("e").message());
+  EXPECT_EQ(OutputSet::kStoppedText, b.finish().message());
+  EXPECT_EQ("old a\n", readFile("a.csv"));
+  EXPECT_EQ(std::set<std::string>{"a.csv"}, entries("."));
+}
+
 }  // namespace
 }  // namespace rxsplit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,14 @@ class OutputSet {
   /// as it was.
   Error putInPlace();
 
+  /// Stops the writing of every file of the set; safe from any thread. For
+  /// a run that writes files on two threads: once one fails, the other need
+  /// not go on. Each file's next write of its buffer fails with
+  /// kStoppedText and removes its temporary; the set is not put in place.
+  void stop() { stopped_.store(true, std::memory_order_relaxed); }
+  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+  static constexpr const char* kStoppedText = "stopped: another output file failed";
+
  private:
   friend class OutputFile;
   /// The prepared target of `name`; nullptr when `name` was not prepared.
@@ -56,6 +65,7 @@ class OutputSet {
 
   std::vector<OutputTarget> targets_;
   std::unordered_map<std::string, std::size_t> byName_;
+  std::atomic<bool> stopped_{false};
 };
 
 }  // namespace rxsplit

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
@@ -6,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "files/filemetadata_posix.h"
 #include "files/outputfile.h"
@@ -25,38 +30,49 @@ namespace {
 
 // Every temporary and every old content kept during the swap, for a signal
 // handler to remove: paths one after the other, each ended by a NUL, in one
-// block that changes only while the fatal signals are held off, so that a
-// handler never finds it half changed. A forgotten entry's first byte
-// becomes NUL.
-char* gRegistry = nullptr;
-std::size_t gRegistrySize = 0;
+// block. The run writes from two threads and the handler may run on one
+// while the other changes the block, so the block only grows: a path is
+// written past the published size before the size takes it in, a grown block
+// gets the old one's bytes before it is published, and an outgrown block
+// stays readable to the end of the process. A forgotten entry's first byte
+// becomes NUL; the rest stays, so that the entries after it are still found.
+// Changes are made under gRegistryMutex with the fatal signals held in the
+// changing thread, so a handler never waits for the mutex.
+std::mutex gRegistryMutex;
+std::atomic<char*> gRegistry{nullptr};
+std::atomic<std::size_t> gRegistrySize{0};
 std::size_t gRegistryCapacity = 0;
-std::size_t gRegistryLive = 0;
+std::vector<std::unique_ptr<char[]>> gRegistryBlocks;
+static_assert(std::atomic<char*>::is_always_lock_free &&
+              std::atomic<std::size_t>::is_always_lock_free);
 
 /// Adds `path` to the registry; its slot. Call with the fatal signals held.
 std::size_t registerPath(const std::string& path) {
-  const std::size_t needed = gRegistrySize + path.size() + 1;
+  std::lock_guard<std::mutex> lock(gRegistryMutex);
+  const std::size_t size = gRegistrySize.load(std::memory_order_relaxed);
+  const std::size_t needed = size + path.size() + 1;
   if (needed > gRegistryCapacity) {
     const std::size_t capacity = std::max({needed, 2 * gRegistryCapacity, std::size_t{4096}});
-    char* grown = static_cast<char*>(std::realloc(gRegistry, capacity));
-    if (grown == nullptr) throw std::bad_alloc();
-    gRegistry = grown;
+    gRegistryBlocks.reserve(gRegistryBlocks.size() + 1);
+    auto grown = std::make_unique<char[]>(capacity);
+    if (size > 0) std::memcpy(grown.get(), gRegistry.load(std::memory_order_relaxed), size);
+    gRegistry.store(grown.get(), std::memory_order_release);
+    gRegistryBlocks.push_back(std::move(grown));
     gRegistryCapacity = capacity;
   }
-  const std::size_t slot = gRegistrySize;
-  std::memcpy(gRegistry + slot, path.c_str(), path.size() + 1);
-  gRegistrySize = needed;
-  ++gRegistryLive;
-  return slot;
+  std::memcpy(gRegistry.load(std::memory_order_relaxed) + size, path.c_str(), path.size() + 1);
+  gRegistrySize.store(needed, std::memory_order_release);
+  return size;
 }
 
 /// Takes the entry at `*slot` out of the registry. Call with the fatal
 /// signals held.
 void forgetPath(std::size_t* slot) {
   if (*slot == SIZE_MAX) return;
-  gRegistry[*slot] = '\0';
+  std::lock_guard<std::mutex> lock(gRegistryMutex);
+  std::atomic_ref<char>(gRegistry.load(std::memory_order_relaxed)[*slot])
+      .store('\0', std::memory_order_relaxed);
   *slot = SIZE_MAX;
-  if (--gRegistryLive == 0) gRegistrySize = 0;
 }
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
@@ -295,11 +311,20 @@ Error syncFileSystems(const std::vector<OutputTarget>& targets) {
 }  // namespace
 
 void removeUnfinishedOutput() noexcept {
-  const char* registry = gRegistry;
-  const std::size_t size = gRegistrySize;
+  // The size first: a block published before it holds at least that much.
+  const std::size_t size = gRegistrySize.load(std::memory_order_acquire);
+  char* const registry = gRegistry.load(std::memory_order_acquire);
+  char path[PATH_MAX];
   for (std::size_t at = 0; at < size;) {
-    const std::size_t length = std::strlen(registry + at);
-    if (length > 0) ::unlink(registry + at);
+    // Another thread may forget this entry meanwhile: only its first byte
+    // ever changes once it is in (to NUL), so that byte is read as an atomic.
+    const char first = std::atomic_ref<char>(registry[at]).load(std::memory_order_relaxed);
+    const std::size_t length = 1 + std::strlen(registry + at + 1);
+    if (first != '\0' && length < sizeof path) {
+      path[0] = first;
+      std::memcpy(path + 1, registry + at + 1, length);  // with its NUL
+      ::unlink(path);
+    }
     at += length + 1;
   }
 }
