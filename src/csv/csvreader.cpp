@@ -288,14 +288,14 @@ void CsvReader::nextBatch(CsvBatch* batch) {
       break;
     }
     if (!gotRecord) break;  // the end, or the block is gone with the batch
-    for (std::size_t i = 0; i < cellCount_; ++i) {
+    const std::size_t first = batch->cells_.size();
+    batch->cells_.insert(batch->cells_.end(), batchRecord_.begin(), batchRecord_.end());
+    for (std::size_t i = 0; copyCount_ != 0 && i < cellCount_; ++i) {
       const Cell& cell = record_[i];
-      if (cell.copy == Cell::kView) {
-        batch->cells_.push_back(batchRecord_[i]);
-      } else {
+      if (cell.copy != Cell::kView) {  // the reader reuses its copies: the batch takes them
         std::string& copy = batch->newCopy();
         copy.swap(copies_[cell.copy]);
-        batch->cells_.emplace_back(copy);
+        batch->cells_[first + i] = copy;
       }
     }
     batch->records_.push_back({batch->cells_.size(), recordLine_});
