@@ -20,7 +20,8 @@ class CsvReader;
 /// of it. So the cells stay valid while the batch lives and until it is
 /// filled again, whatever the reader does meanwhile (reads on, fills other
 /// batches, is destroyed). This lets one thread find records while another
-/// works through the batches found before.
+/// works through the batches found before: the reader touches a batch only
+/// while it fills it, and never two batches at once.
 ///
 /// Filling a batch again keeps its memory: a few batches handed round
 /// between a reader and their user read a whole input without allocating
@@ -54,7 +55,9 @@ class CsvBatch {
   const Error& error() const { return error_; }
 
   /// Whether the input ended after the last record of the batch, without
-  /// an error: no batch read after this one has records.
+  /// an error: no batch read after this one has records. The end is often
+  /// found only by the read after a block, so the last records may come in
+  /// a batch that has not ended, followed by an empty batch that has.
   bool ended() const { return ended_; }
 
  private:
