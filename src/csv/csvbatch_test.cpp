@@ -128,7 +128,8 @@ Outcome readBatchesPooled(const Input& input, std::size_t blockSize, std::size_t
 
 // The batches give what next() gives, at every block size.
 void checkSameAsNext(const Input& input) {
-  SCOPED_TRACE(testing::PrintToString(input.bytes) + (input.failAtEnd ? ", then a failed read" : ""));
+  SCOPED_TRACE(testing::PrintToString(input.bytes) +
+               (input.failAtEnd ? ", then a failed read" : ""));
   for (std::size_t block = 1; block <= 2 * input.bytes.size() + 1; ++block) {
     for (std::size_t piece : {SIZE_MAX, std::size_t{2}}) {
       SCOPED_TRACE("block " + std::to_string(block) + ", piece " + std::to_string(piece));
@@ -183,7 +184,8 @@ TEST(CsvBatch, SameRecordsAsNext) {
 
 // Random inputs from the bytes that steer the grammar, at random block sizes.
 TEST(CsvBatch, SameRecordsAsNextOnRandomInputs) {
-  const std::string_view alphabet[] = {"a", ",", "\"", "\r", "\n", "\xEF", "\xBB", "\xBF", "\xC3\xA9"};
+  const std::string_view alphabet[] = {"a",    ",",    "\"",   "\r",      "\n",
+                                       "\xEF", "\xBB", "\xBF", "\xC3\xA9"};
   std::mt19937 random(17);
   for (int round = 0; round < 3000; ++round) {
     Input input;
@@ -225,6 +227,26 @@ TEST(CsvBatch, HoldsTheRecordsOfABlock) {
   EXPECT_EQ(0u, batch.size());
   EXPECT_TRUE(batch.ended());
   EXPECT_FALSE(batch.error());
+}
+
+// Batches moved into a growing vector (and moved again as it grows) keep
+// their cells: the short copies included, which a string holds in itself.
+TEST(CsvBatch, AMovedBatchKeepsItsCells) {
+  const Input input{"ab,\"c\"\"d\"\r\n\"e\r\nf\",gh\n" + std::string(30, 'i') + ",\"j\"\"\"\n"};
+  for (std::size_t block = 1; block <= input.bytes.size() + 1; ++block) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    StringSource source(input.bytes);
+    CsvReader reader("March.csv", &source, block);
+    std::vector<CsvBatch> batches;
+    do {
+      CsvBatch batch;
+      reader.nextBatch(&batch);
+      batches.push_back(std::move(batch));
+    } while (!last(batches.back()));
+    Outcome out;
+    for (const CsvBatch& batch : batches) take(batch, &out);
+    EXPECT_EQ(readRecords(input, block, SIZE_MAX), out);
+  }
 }
 
 TEST(CsvBatch, KeepsGivingItsErrorAndItsEnd) {
