@@ -1,9 +1,10 @@
 // csvread: times the CSV reader alone on a report held in memory.
 //
-//   csvread FILE [REPS]
+//   csvread [--batch] FILE [REPS]
 //
 // Reads FILE into memory once, then REPS times (default 5) reads all its
-// records with CsvReader in blocks of the default size, and prints the
+// records with CsvReader in blocks of the default size (one record at a
+// time, or with --batch in batches handed round between two), and prints the
 // records, the cells, a digest of the cells (FNV-1a over each cell and its
 // end) and the best CPU time of the reps. The digest lets a change that is
 // meant to keep the records the same be checked; the time (or an
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/csvbatch.h"
 #include "csv/csvreader.h"
 
 namespace {
@@ -29,7 +31,22 @@ struct Totals {
   std::uint64_t records = 0;
   std::uint64_t cells = 0;
   std::uint64_t digest = 14695981039346656037ULL;
+
+  template <typename Cells>
+  void add(const Cells& cells) {
+    ++records;
+    for (std::string_view cell : cells) {
+      ++this->cells;
+      for (char c : cell) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+      digest = (digest ^ 0x100) * 1099511628211ULL;
+    }
+  }
 };
+
+[[noreturn]] void fail(const rxsplit::Error& err) {
+  std::fprintf(stderr, "csvread: %s\n", err.message().c_str());
+  std::exit(1);
+}
 
 Totals readAll(std::string_view bytes) {
   rxsplit::StringSource source(bytes);
@@ -38,27 +55,36 @@ Totals readAll(std::string_view bytes) {
   Totals totals;
   for (;;) {
     bool got = false;
-    rxsplit::Error err = reader.next(&cells, &got);
-    if (err) {
-      std::fprintf(stderr, "csvread: %s\n", err.message().c_str());
-      std::exit(1);
-    }
+    if (rxsplit::Error err = reader.next(&cells, &got)) fail(err);
     if (!got) return totals;
-    ++totals.records;
-    for (std::string_view cell : cells) {
-      ++totals.cells;
-      for (char c : cell)
-        totals.digest = (totals.digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-      totals.digest = (totals.digest ^ 0x100) * 1099511628211ULL;
-    }
+    totals.add(cells);
+  }
+}
+
+Totals readAllBatches(std::string_view bytes) {
+  rxsplit::StringSource source(bytes);
+  rxsplit::CsvReader reader("report.csv", &source);
+  rxsplit::CsvBatch batches[2];
+  Totals totals;
+  for (int n = 0;; n ^= 1) {
+    rxsplit::CsvBatch& batch = batches[n];
+    reader.nextBatch(&batch);
+    for (std::size_t i = 0; i < batch.size(); ++i) totals.add(batch.cells(i));
+    if (batch.error()) fail(batch.error());
+    if (batch.ended()) return totals;
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool batches = argc > 1 && std::string_view(argv[1]) == "--batch";
+  if (batches) {
+    ++argv;
+    --argc;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: csvread FILE [REPS]\n");
+    std::fprintf(stderr, "usage: csvread [--batch] FILE [REPS]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -72,7 +98,7 @@ int main(int argc, char** argv) {
   Totals totals;
   for (int i = 0; i < reps; ++i) {
     const std::clock_t start = std::clock();
-    totals = readAll(bytes);
+    totals = batches ? readAllBatches(bytes) : readAll(bytes);
     const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     if (i == 0 || ms < best) best = ms;
   }

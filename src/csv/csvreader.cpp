@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "csv/csvbatch.h"
 #include "csv/findanyof.h"
 
 namespace rxsplit {
@@ -185,6 +186,12 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
       t = kTable[static_cast<int>(state)][c];
     } else if (!inputEnded_) {
       state_ = state;
+      if (batch_ != nullptr && batch_->size() != 0) {
+        // The batch is complete; the block goes with it.
+        releaseBlock();
+        giveBlockTo(batch_);
+        return {};
+      }
       if (Error err = refill()) return error_ = std::move(err);
       pos = 0;
       len = len_;
@@ -271,10 +278,48 @@ Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
   }
 }
 
-// Before the block is refilled, what is still needed of it is taken out: the
-// cells of a record still open, the column of an open quote, the characters
-// of the line so far.
+void CsvReader::nextBatch(CsvBatch* batch) {
+  batch->clear();
+  batch_ = batch;
+  for (;;) {
+    bool gotRecord = false;
+    if (Error err = next(&batchRecord_, &gotRecord)) {
+      batch->error_ = std::move(err);
+      break;
+    }
+    if (!gotRecord) break;  // the end, or the block is gone with the batch
+    const std::size_t first = batch->cells_.size();
+    batch->cells_.insert(batch->cells_.end(), batchRecord_.begin(), batchRecord_.end());
+    for (std::size_t i = 0; copyCount_ != 0 && i < cellCount_; ++i) {
+      const Cell& cell = record_[i];
+      if (cell.copy != Cell::kView) {  // the reader reuses its copies: the batch takes them
+        std::string& copy = batch->newCopy();
+        copy.swap(copies_[cell.copy]);
+        batch->cells_[first + i] = copy;
+      }
+    }
+    batch->records_.push_back({batch->cells_.size(), recordLine_});
+  }
+  batch_ = nullptr;
+  if (batch->error_ || inputEnded_) {
+    batch->ended_ = !batch->error_;
+    giveBlockTo(batch);  // no longer read, but still viewed by the batch
+  }
+}
+
 Error CsvReader::refill() {
+  releaseBlock();
+  std::size_t got = 0;
+  Error err = source_->read(block_.data(), block_.size(), &got);
+  len_ = got;
+  inputEnded_ = !err && got == 0;
+  return err;
+}
+
+// Before the block is refilled or given away, what is still needed of it is
+// taken out: the cells of a record still open, the column of an open quote,
+// the characters of the line so far.
+void CsvReader::releaseBlock() {
   if (state_ != State::FileStart && state_ != State::RecordStart) {
     for (std::size_t i = 0; i < cellCount_; ++i) copyOf(record_[i]);
   }
@@ -283,12 +328,15 @@ Error CsvReader::refill() {
   }
   columnsBefore_ += countCharacters(block_.data(), lineStart_, len_, &highBefore_);
   lineStart_ = 0;
-  std::size_t got = 0;
-  Error err = source_->read(block_.data(), block_.size(), &got);
   pos_ = 0;
-  len_ = got;
-  inputEnded_ = !err && got == 0;
-  return err;
+  len_ = 0;
+}
+
+// The reader goes on in the batch's former block.
+void CsvReader::giveBlockTo(CsvBatch* batch) {
+  const std::size_t size = block_.size();
+  block_.swap(batch->block_);
+  block_.resize(size);
 }
 
 void CsvReader::beginRecord() {

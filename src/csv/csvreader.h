@@ -11,6 +11,8 @@
 
 namespace rxsplit {
 
+class CsvBatch;
+
 /// Where the reader stands in the CSV grammar (csvreader.cpp).
 enum class CsvState : std::uint8_t;
 
@@ -54,6 +56,18 @@ class CsvReader {
   /// undefined.
   Error next(std::vector<std::string_view>* cells, bool* gotRecord);
 
+  /// Clears `batch` and fills it with the next records: those that end in
+  /// the reader's current block, at least one unless the input ends or an
+  /// error comes first. The batch takes the block its cells view (the reader
+  /// goes on in the batch's former block) and copies of the other cells, so
+  /// they stay valid while the batch lives and is not filled again. A
+  /// record that runs past the end of the block goes into the next batch.
+  /// The end of the input or an error ends the batch: the records before it
+  /// are in the batch, then ended() or error() (the error next() would
+  /// give). After that every batch is empty and ended, or empty with the
+  /// same error.
+  void nextBatch(CsvBatch* batch);
+
   /// The line (from 1) on which the record last read starts.
   std::int64_t recordLine() const { return recordLine_; }
 
@@ -67,6 +81,8 @@ class CsvReader {
   };
 
   Error refill();
+  void releaseBlock();
+  void giveBlockTo(CsvBatch* batch);
   void beginRecord();
   void beginCell();
   void append(std::size_t at, std::size_t size);
@@ -107,6 +123,9 @@ class CsvReader {
   std::vector<std::string> copies_;  // reused from record to record
   std::size_t copyCount_ = 0;
   Error error_;
+
+  CsvBatch* batch_ = nullptr;  // being filled by nextBatch
+  std::vector<std::string_view> batchRecord_;
 };
 
 }  // namespace rxsplit

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace rxsplit {
+
+class CsvReader;
+
+/// The records a CsvReader found that end in one of its blocks, filled by
+/// CsvReader::nextBatch. A batch owns everything its cells view: the block
+/// they were read from and the copies of the cells that are not a plain run
+/// of it. So the cells stay valid while the batch lives and until it is
+/// filled again, whatever the reader does meanwhile (reads on, fills other
+/// batches, is destroyed). This lets one thread find records while another
+/// works through the batches found before: the reader touches a batch only
+/// while it fills it, and never two batches at once.
+///
+/// Filling a batch again keeps its memory: a few batches handed round
+/// between a reader and their user read a whole input without allocating
+/// once they have grown to the size of a block. Moving a batch keeps its
+/// cells valid; copying is not allowed (the copy's cells would view the
+/// original).
+class CsvBatch {
+ public:
+  CsvBatch() = default;
+  CsvBatch(const CsvBatch&) = delete;
+  CsvBatch& operator=(const CsvBatch&) = delete;
+  CsvBatch(CsvBatch&&) = default;
+  CsvBatch& operator=(CsvBatch&&) = default;
+  ~CsvBatch() = default;
+
+  /// The number of records, in input order.
+  std::size_t size() const { return records_.size(); }
+
+  /// The cells of record `i` (< size()).
+  std::span<const std::string_view> cells(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : records_[i - 1].end;
+    return {cells_.data() + begin, records_[i].end - begin};
+  }
+
+  /// The line (from 1) on which record `i` starts, as CsvReader::recordLine
+  /// gives it.
+  std::int64_t line(std::size_t i) const { return records_[i].line; }
+
+  /// The reader's error after the last record of the batch (the same text
+  /// CsvReader::next gives), or no error.
+  const Error& error() const { return error_; }
+
+  /// Whether the input ended after the last record of the batch, without
+  /// an error: no batch read after this one has records. The end is often
+  /// found only by the read after a block, so the last records may come in
+  /// a batch that has not ended, followed by an empty batch that has.
+  bool ended() const { return ended_; }
+
+ private:
+  friend class CsvReader;
+
+  struct Record {
+    std::size_t end;  // in cells_
+    std::int64_t line;
+  };
+
+  void clear() {
+    cells_.clear();
+    records_.clear();
+    copyCount_ = 0;
+    error_ = Error();
+    ended_ = false;
+  }
+
+  // A string for a copied cell; a deque keeps its address as more are added.
+  std::string& newCopy() {
+    if (copyCount_ == copies_.size()) copies_.emplace_back();
+    return copies_[copyCount_++];
+  }
+
+  std::vector<std::string_view> cells_;
+  std::vector<Record> records_;
+  std::vector<char> block_;
+  std::deque<std::string> copies_;  // the first copyCount_ are in use
+  std::size_t copyCount_ = 0;
+  Error error_;
+  bool ended_ = false;
+};
+
+}  // namespace rxsplit

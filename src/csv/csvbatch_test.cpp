@@ -1,0 +1,277 @@
+#include "csv/csvbatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csv/csvreader.h"
+
+namespace rxsplit {
+namespace {
+
+struct Record {
+  std::vector<std::string> cells;
+  std::int64_t line = 0;
+  bool operator==(const Record&) const = default;
+};
+
+struct Outcome {
+  std::vector<Record> records;
+  std::string error;  // empty: the input reads to its end
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  for (const Record& record : outcome.records) {
+    *out << "\n  line " << record.line << ": " << testing::PrintToString(record.cells);
+  }
+  *out << "\n  error: " << testing::PrintToString(outcome.error);
+}
+
+/// The input, handed out `piece` bytes at a time; then the end, or a failed
+/// read if `failAtEnd`.
+class Source : public ByteSource {
+ public:
+  Source(std::string_view bytes, std::size_t piece, bool failAtEnd)
+      : bytes_(bytes, piece), failAtEnd_(failAtEnd) {}
+  Error read(char* data, std::size_t size, std::size_t* got) override {
+    if (Error err = bytes_.read(data, size, got)) return err;
+    if (*got == 0 && failAtEnd_) return Error::failure("read March.csv: Input/output error");
+    return {};
+  }
+
+ private:
+  StringSource bytes_;
+  bool failAtEnd_;
+};
+
+struct Input {
+  std::string bytes;
+  bool failAtEnd = false;
+};
+
+Outcome readRecords(const Input& input, std::size_t blockSize, std::size_t piece) {
+  Source source(input.bytes, piece, input.failAtEnd);
+  CsvReader reader("March.csv", &source, blockSize);
+  Outcome out;
+  std::vector<std::string_view> cells;
+  for (;;) {
+    bool got = false;
+    if (Error err = reader.next(&cells, &got)) {
+      out.error = err.message();
+      return out;
+    }
+    if (!got) return out;
+    out.records.push_back({{cells.begin(), cells.end()}, reader.recordLine()});
+  }
+}
+
+void take(const CsvBatch& batch, Outcome* out) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    auto cells = batch.cells(i);
+    out->records.push_back({{cells.begin(), cells.end()}, batch.line(i)});
+  }
+  if (batch.error()) out->error = batch.error().message();
+}
+
+// Only the last batch may be empty, and only it ends the reading.
+bool last(const CsvBatch& batch) {
+  const bool last = batch.ended() || batch.error();
+  EXPECT_FALSE(batch.ended() && batch.error());
+  EXPECT_TRUE(last || batch.size() != 0);
+  return last;
+}
+
+// Every batch is kept until the reader is gone: a cell that views the
+// reader's block, or a copy the reader reuses, would show.
+Outcome readBatchesKept(const Input& input, std::size_t blockSize, std::size_t piece) {
+  std::vector<std::unique_ptr<CsvBatch>> batches;
+  {
+    Source source(input.bytes, piece, input.failAtEnd);
+    CsvReader reader("March.csv", &source, blockSize);
+    do {
+      batches.push_back(std::make_unique<CsvBatch>());
+      reader.nextBatch(batches.back().get());
+    } while (!last(*batches.back()));
+  }
+  Outcome out;
+  for (const auto& batch : batches) take(*batch, &out);
+  return out;
+}
+
+// Batches handed round: each is read just before it is filled again, after
+// the others have been filled in turn.
+Outcome readBatchesPooled(const Input& input, std::size_t blockSize, std::size_t piece,
+                          std::size_t poolSize) {
+  Source source(input.bytes, piece, input.failAtEnd);
+  CsvReader reader("March.csv", &source, blockSize);
+  std::vector<CsvBatch> pool(poolSize);
+  Outcome out;
+  for (std::size_t n = 0;; ++n) {
+    CsvBatch& batch = pool[n % poolSize];
+    if (n >= poolSize) take(batch, &out);
+    reader.nextBatch(&batch);
+    if (last(batch)) {
+      for (std::size_t k = n + 1; k < n + poolSize; ++k) {
+        if (k >= poolSize) take(pool[k % poolSize], &out);
+      }
+      take(batch, &out);
+      return out;
+    }
+  }
+}
+
+// The batches give what next() gives, at every block size.
+void checkSameAsNext(const Input& input) {
+  SCOPED_TRACE(testing::PrintToString(input.bytes) +
+               (input.failAtEnd ? ", then a failed read" : ""));
+  for (std::size_t block = 1; block <= 2 * input.bytes.size() + 1; ++block) {
+    for (std::size_t piece : {SIZE_MAX, std::size_t{2}}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", piece " + std::to_string(piece));
+      const Outcome expected = readRecords(input, block, piece);
+      EXPECT_EQ(expected, readBatchesKept(input, block, piece));
+      for (std::size_t pool : {1, 2, 3}) {
+        SCOPED_TRACE("pool " + std::to_string(pool));
+        EXPECT_EQ(expected, readBatchesPooled(input, block, piece, pool));
+      }
+    }
+  }
+}
+
+TEST(CsvBatch, SameRecordsAsNext) {
+  const std::string longCell(40, 'x');
+  const Input inputs[] = {
+      {""},
+      {"a"},
+      {"a,b\nc,d\n"},
+      {"ab,cd\r\nef,gh\r\nij,kl"},
+      {"\n\na,b\n\n\r\nc,d\n\n"},
+      {"\"a\"\"b\",\"c\r\nd\",e\n\"\"\"\",\"x\ny\",\"\"\r\nf,g,h\r"},
+      {"\xEF\xBB\xBF\"a\",b\n1,2\n"},
+      {"\xEF\xBB\xBF"
+       "a\n\xEF\xBB\xBF\n"},
+      {"\xEF\xBB"
+       "a\n"},
+      {"a\rb,\r\n\r,c\n"},
+      {"Caf\xC3\xA9,\xC3\xA9t\xC3\xA9\n1,2\n"},
+      // Records longer than many blocks, one cell over several blocks.
+      {"a,b\n" + longCell + ",\"" + longCell + "\"\"" + longCell + "\"\nc,d\n"},
+      {"x," + longCell + "\ny,z\n"},
+      // Every error, at the start and after records.
+      {"a\"b\n"},
+      {"a,b\nc,d\"\n"},
+      {"\"a\"b\n"},
+      {"a,b\nc,\"d\"\rx\n"},
+      {"a,b\nc,\"d\ne,f\n"},
+      {"a,b\n\"" + longCell + "\n"},
+      {"a,b\nc\n"},
+      {"a,b\n\ne,f,g"},
+      {"a,b\r\n\r\nc,\"d\r\n\",e\r\n"},
+      {"\xC3\xA9\xC3\xA9,\"ab"},
+      // A failed read, after nothing, after records, within a record.
+      {"", true},
+      {"a,b\nc,d\n", true},
+      {"a,b\nc,", true},
+      {"a,b\n\"c\"\",\n", true},
+  };
+  for (const Input& input : inputs) checkSameAsNext(input);
+}
+
+// Random inputs from the bytes that steer the grammar, at random block sizes.
+TEST(CsvBatch, SameRecordsAsNextOnRandomInputs) {
+  const std::string_view alphabet[] = {"a",    ",",    "\"",   "\r",      "\n",
+                                       "\xEF", "\xBB", "\xBF", "\xC3\xA9"};
+  std::mt19937 random(17);
+  for (int round = 0; round < 3000; ++round) {
+    Input input;
+    const int tokens = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int i = 0; i < tokens; ++i) {
+      input.bytes += alphabet[std::uniform_int_distribution<std::size_t>(0, 8)(random)];
+    }
+    input.failAtEnd = round % 7 == 0;
+    const std::size_t block =
+        std::uniform_int_distribution<std::size_t>(1, input.bytes.size() + 2)(random);
+    const std::size_t pool = std::uniform_int_distribution<std::size_t>(1, 3)(random);
+    SCOPED_TRACE(testing::PrintToString(input.bytes) + ", block " + std::to_string(block) +
+                 ", pool " + std::to_string(pool) + (input.failAtEnd ? ", failed read" : ""));
+    const Outcome expected = readRecords(input, block, SIZE_MAX);
+    ASSERT_EQ(expected, readBatchesKept(input, block, SIZE_MAX));
+    ASSERT_EQ(expected, readBatchesPooled(input, block, SIZE_MAX, pool));
+  }
+}
+
+// A batch holds the records that end in one block, and its plain cells view
+// the block it took, not copies.
+TEST(CsvBatch, HoldsTheRecordsOfABlock) {
+  StringSource source("ab,cd\nef,\"g\"\"h\"\nij,kl\n");  // blocks of 8: the 2nd record crosses
+  CsvReader reader("March.csv", &source, 8);
+  CsvBatch batch;
+  reader.nextBatch(&batch);
+  ASSERT_EQ(1u, batch.size());
+  EXPECT_EQ(batch.cells(0)[0].data() + 3, batch.cells(0)[1].data());
+  reader.nextBatch(&batch);
+  ASSERT_EQ(1u, batch.size());  // ends in the 2nd block, at its last byte
+  EXPECT_EQ((std::vector<std::string_view>{"ef", "g\"h"}),
+            std::vector<std::string_view>(batch.cells(0).begin(), batch.cells(0).end()));
+  EXPECT_EQ(2, batch.line(0));
+  reader.nextBatch(&batch);
+  ASSERT_EQ(1u, batch.size());
+  EXPECT_EQ(batch.cells(0)[0].data() + 3, batch.cells(0)[1].data());
+  EXPECT_FALSE(batch.ended());
+  reader.nextBatch(&batch);
+  EXPECT_EQ(0u, batch.size());
+  EXPECT_TRUE(batch.ended());
+  EXPECT_FALSE(batch.error());
+}
+
+// Batches moved into a growing vector (and moved again as it grows) keep
+// their cells: the short copies included, which a string holds in itself.
+TEST(CsvBatch, AMovedBatchKeepsItsCells) {
+  const Input input{"ab,\"c\"\"d\"\r\n\"e\r\nf\",gh\n" + std::string(30, 'i') + ",\"j\"\"\"\n"};
+  for (std::size_t block = 1; block <= input.bytes.size() + 1; ++block) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    StringSource source(input.bytes);
+    CsvReader reader("March.csv", &source, block);
+    std::vector<CsvBatch> batches;
+    do {
+      CsvBatch batch;
+      reader.nextBatch(&batch);
+      batches.push_back(std::move(batch));
+    } while (!last(batches.back()));
+    Outcome out;
+    for (const CsvBatch& batch : batches) take(batch, &out);
+    EXPECT_EQ(readRecords(input, block, SIZE_MAX), out);
+  }
+}
+
+TEST(CsvBatch, KeepsGivingItsErrorAndItsEnd) {
+  StringSource source("a,b\nc\n");
+  CsvReader reader("March.csv", &source);
+  CsvBatch batch;
+  for (int i = 0; i < 2; ++i) {
+    reader.nextBatch(&batch);
+    EXPECT_EQ(std::size_t(i == 0), batch.size());
+    EXPECT_EQ("March.csv: line 2: record has 1 cell, expected 2", batch.error().message());
+    EXPECT_FALSE(batch.ended());
+  }
+
+  StringSource shortSource("a\n");
+  CsvReader shortReader("March.csv", &shortSource);
+  shortReader.nextBatch(&batch);
+  EXPECT_EQ(1u, batch.size());
+  EXPECT_FALSE(batch.ended());  // the end is found by the next read
+  for (int i = 0; i < 2; ++i) {
+    shortReader.nextBatch(&batch);
+    EXPECT_EQ(0u, batch.size());
+    EXPECT_TRUE(batch.ended());
+    EXPECT_FALSE(batch.error());
+  }
+}
+
+}  // namespace
+}  // namespace rxsplit
