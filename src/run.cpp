@@ -78,7 +78,8 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   // CentralSales.csv.
   SalesList sales;
   PassedOverRows passedOver;
-  if (Error err = withinMemory(reading, [&] { return ProcessFile(report, &sales, &passedOver); })) {
+  if (Error err =
+          withinMemory(reading, [&] { return ProcessFile(report, &sales, &passedOver, second); })) {
     return err;
   }
   observer->reportRead(sales);

@@ -14,7 +14,7 @@ bool isBlank(std::string_view cell) {
 
 }  // namespace
 
-void PassedOverRows::consider(std::int64_t line, const std::vector<std::string_view>& cells,
+void PassedOverRows::consider(std::int64_t line, std::span<const std::string_view> cells,
                               const ReportColumns& columns) {
   auto cellAt = [&cells](std::size_t column) -> const std::string_view* {
     return column < cells.size() ? &cells[column] : nullptr;

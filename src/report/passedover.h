@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ class PassedOverRows {
   /// reader passed over after the header row, the columns standing at
   /// `columns` when it was read; keeps it when it looks like a dispensing.
   /// Cells beyond the record count as failing.
-  void consider(std::int64_t line, const std::vector<std::string_view>& cells,
+  void consider(std::int64_t line, std::span<const std::string_view> cells,
                 const ReportColumns& columns);
 
   /// The number kept, listed or not.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/bytesource.h"
 #include "report/processfile.h"
@@ -113,7 +115,8 @@ TEST(PassedOverRows, RowsThatAreNoDispensingsAreNotReported) {
 
 TEST(PassedOverRows, TheReportNameIsShownSafely) {
   PassedOverRows rows;
-  rows.consider(9, {"A", "2020-03-01", "", "1"}, ReportColumns{0, 1, 2, 3});
+  const std::vector<std::string_view> cells = {"A", "2020-03-01", "", "1"};
+  rows.consider(9, cells, ReportColumns{0, 1, 2, 3});
   EXPECT_EQ(
       "Ma^[]0;x^Grch.csv: 1 row that looks like a dispensing was passed over: line 9 "
       "(Pill ID \"\")",

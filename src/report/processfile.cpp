@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "csv/csvbatch.h"
 #include "files/filesource.h"
 #include "perioddate/perioddate.h"
+#include "process/batchring.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
 #include "report/quantitysums.h"
@@ -19,7 +22,8 @@
 
 namespace rxsplit {
 
-Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver) {
+Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver,
+                  const SecondThread& second) {
   sales->clear();
   *passedOver = PassedOverRows();
   std::string_view name = fileName;
@@ -30,17 +34,17 @@ Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows*
   std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
   if (extension != ".csv") return Error::failure("Unknown error occurred during file processing");
 
-  Error err = processCSV(fileName, sales, CsvReader::kDefaultBlockSize, passedOver);
+  Error err = processCSV(fileName, sales, CsvReader::kDefaultBlockSize, passedOver, second);
   if (err) sales->clear();
   return err;
 }
 
 Error processCSV(const std::string& fileName, SalesList* sales, std::size_t blockSize,
-                 PassedOverRows* passedOver) {
+                 PassedOverRows* passedOver, const SecondThread& second) {
   sales->clear();
   FileSource source;
   if (Error err = source.open(fileName)) return err;
-  Error err = processReport(fileName, &source, sales, blockSize, passedOver);
+  Error err = processReport(fileName, &source, sales, blockSize, passedOver, second);
   // A report cut or grown while it was read would make books that look
   // complete; it may also be the cause of a CSV error.
   if (source.changedWhileRead()) {
@@ -61,7 +65,7 @@ class SalesBuilder {
   /// convert; otherwise scans it as a header. Fails only when a transaction
   /// number cannot be made. `line` is the report line where the record
   /// starts.
-  Error take(const std::vector<std::string_view>& cells, std::int64_t line) {
+  Error take(std::span<const std::string_view> cells, std::int64_t line) {
     if (!foundSalesData_) {
       scanHeader(cells);
       return {};
@@ -93,7 +97,7 @@ class SalesBuilder {
   friend class PrefetchingSaleIndex<Row, SalesBuilder>;
 
   /// Whether the record names all four columns.
-  bool scanHeader(const std::vector<std::string_view>& cells) {
+  bool scanHeader(std::span<const std::string_view> cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       std::string name = cleanStringForComparison(cells[i]);
@@ -116,7 +120,7 @@ class SalesBuilder {
     return complete;
   }
 
-  Error convertData(const std::vector<std::string_view>& cells, Row* row, bool* isData) {
+  Error convertData(std::span<const std::string_view> cells, Row* row, bool* isData) {
     *isData = false;
     std::size_t width = cells.size();
     if (dinColumn_ >= width || qtyColumn_ >= width || periodColumn_ >= width ||
@@ -187,22 +191,66 @@ class SalesBuilder {
   IssuedNumbers numbers_;
 };
 
+/// Reads the records of `reader` into `builder` one after the other.
+Error readRecords(CsvReader* reader, SalesBuilder* builder) {
+  std::vector<std::string_view> cells;
+  for (;;) {
+    bool gotRecord = false;
+    if (Error err = reader->next(&cells, &gotRecord)) return err;
+    if (!gotRecord) return {};
+    if (Error err = builder->take(cells, reader->recordLine())) return err;
+  }
+}
+
+/// Reads the records of `reader` into `builder` as readRecords does, with
+/// the reader finding records and cells on `second` while this thread
+/// converts and merges the batches found before, in report order. Returns
+/// false, having read nothing, when there is no second thread.
+bool readRecordsBeside(CsvReader* reader, SalesBuilder* builder, const SecondThread& second,
+                       Error* err) {
+  if (!second.available()) return false;
+  // Enough batches that neither side waits on the other's uneven blocks.
+  BatchRing<CsvBatch> batches(4);
+  auto findRecords = [&] {
+    struct CloseOnExit {
+      BatchRing<CsvBatch>* batches;
+      ~CloseOnExit() { batches->close(); }
+    } closeOnExit{&batches};
+    while (CsvBatch* batch = batches.forFilling()) {
+      reader->nextBatch(batch);
+      const bool last = batch->ended() || batch->error();
+      batches.filled();
+      if (last) return;
+    }
+  };
+  auto takeRecords = [&] {
+    struct StopOnExit {
+      BatchRing<CsvBatch>* batches;
+      ~StopOnExit() { batches->stop(); }
+    } stopOnExit{&batches};
+    while (const CsvBatch* batch = batches.forTaking()) {
+      for (std::size_t i = 0; i < batch->size(); ++i) {
+        if ((*err = builder->take(batch->cells(i), batch->line(i)))) return;
+      }
+      if ((*err = batch->error())) return;
+      batches.taken();
+    }
+  };
+  return second.run(findRecords, takeRecords);
+}
+
 }  // namespace
 
 Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
-                    std::size_t blockSize, PassedOverRows* passedOver) {
+                    std::size_t blockSize, PassedOverRows* passedOver, const SecondThread& second) {
   sales->clear();
   PassedOverRows unused;
   if (passedOver == nullptr) passedOver = &unused;
   const std::string label = visibleName(fileName);
   CsvReader reader(label, source, blockSize);
   SalesBuilder builder(sales, passedOver);
-  std::vector<std::string_view> cells;
   Error err;
-  for (bool gotRecord = true; gotRecord && !err;) {
-    err = reader.next(&cells, &gotRecord);
-    if (!err && gotRecord) err = builder.take(cells, reader.recordLine());
-  }
+  if (!readRecordsBeside(&reader, &builder, second, &err)) err = readRecords(&reader, &builder);
   builder.finish();
   if (err) return err;
   if (!builder.foundSalesData()) {

@@ -9,6 +9,7 @@
 #include "csv/csvreader.h"
 #include "error.h"
 #include "files/bytesource.h"
+#include "process/secondthread.h"
 #include "report/passedover.h"
 #include "report/sale.h"
 
@@ -22,7 +23,11 @@ namespace rxsplit {
 /// header row naming the four columns).
 /// The records after the header row that were passed over though they look
 /// like dispensings go to `passedOver` (emptied first).
-Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver);
+/// When `second` lends a thread, records and cells are found on it while
+/// this thread converts and merges them in report order; the sales, the
+/// rows passed over and every error are the same either way.
+Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver,
+                  const SecondThread& second = SecondThread(false));
 
 /// Reads the report `fileName` into `sales`, which it first empties. Records
 /// before the first header row (one naming the customer, period, pill ID and
@@ -42,11 +47,13 @@ Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows*
 /// to `passedOver` when it is given.
 Error processCSV(const std::string& fileName, SalesList* sales,
                  std::size_t blockSize = CsvReader::kDefaultBlockSize,
-                 PassedOverRows* passedOver = nullptr);
+                 PassedOverRows* passedOver = nullptr,
+                 const SecondThread& second = SecondThread(false));
 
 /// processCSV over any byte source; `fileName` labels errors.
 Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
                     std::size_t blockSize = CsvReader::kDefaultBlockSize,
-                    PassedOverRows* passedOver = nullptr);
+                    PassedOverRows* passedOver = nullptr,
+                    const SecondThread& second = SecondThread(false));
 
 }  // namespace rxsplit

@@ -53,15 +53,37 @@ struct ReportCase {
   std::string error = "";
 };
 
+/// The rows passed over, as "LINE COLUMN CELL" each.
+std::vector<std::string> describe(const PassedOverRows& rows) {
+  std::vector<std::string> lines;
+  for (const PassedOverRows::Row& row : rows.listed()) {
+    lines.push_back(std::to_string(row.line) + " " + std::string(row.column) + " " + row.cell);
+  }
+  lines.push_back(std::to_string(rows.count()) + " in all");
+  return lines;
+}
+
+// Read on this thread alone, and with records found on a second thread (in
+// batches of a block, so a small block makes many).
 void checkReport(const ReportCase& c) {
   SCOPED_TRACE(c.name);
   for (std::size_t blockSize : {CsvReader::kDefaultBlockSize, std::size_t{1}, std::size_t{7}}) {
-    SCOPED_TRACE("block " + std::to_string(blockSize));
-    StringSource source(c.report);
-    SalesList sales = staleList();
-    Error err = processReport("March.csv", &source, &sales, blockSize);
-    EXPECT_EQ(c.error, err.message());
-    EXPECT_EQ(c.sales, describe(sales));
+    std::vector<std::string> passedOverAlone;
+    for (const SecondThread& second : {SecondThread(false), SecondThread()}) {
+      SCOPED_TRACE("block " + std::to_string(blockSize) +
+                   (second.available() ? ", two threads" : ", one thread"));
+      StringSource source(c.report);
+      SalesList sales = staleList();
+      PassedOverRows passedOver;
+      Error err = processReport("March.csv", &source, &sales, blockSize, &passedOver, second);
+      EXPECT_EQ(c.error, err.message());
+      EXPECT_EQ(c.sales, describe(sales));
+      if (!second.available()) {
+        passedOverAlone = describe(passedOver);
+      } else {
+        EXPECT_EQ(passedOverAlone, describe(passedOver));
+      }
+    }
   }
 }
 
@@ -70,6 +92,10 @@ TEST(ProcessReport, HeaderAndDataRecords) {
   const ReportCase cases[] = {
       {"one sale",
        header + "Main St,2020-03-01,2245678,1\n",
+       {"Main St|2020-03-01|2245678|1|T19096178"}},
+      {"rows that look like dispensings but do not convert are passed over",
+       header + "Main St,2020-13-01,2245678,1\nMain St,2020-03-01,2245678,1\n"
+                "Main St,2020-03-01,,1\nMain St,2020-03-01,2245678,0\n5,6,7,8\n",
        {"Main St|2020-03-01|2245678|1|T19096178"}},
       {"header names in any case, with punctuation, among other columns",
        "x,Dispensed 2,CUSTOMER,y,Pill ID,Period:\n1,2.5,Main St,2,02245678,2020-03-01\n",
@@ -314,11 +340,14 @@ TEST(ProcessReport, ManySalesAsWalkingTheList) {
     records.push_back({store, date, din, qty});
     report += store + "," + date + "," + din + "," + qty + "\n";
   }
-  StringSource source(report);
-  SalesList sales;
-  ASSERT_FALSE(processReport("March.csv", &source, &sales));
-  EXPECT_GT(sales.size(), 1500u);
-  EXPECT_EQ(salesByWalking(records), describe(sales));
+  for (const SecondThread& second : {SecondThread(false), SecondThread()}) {
+    SCOPED_TRACE(second.available() ? "two threads" : "one thread");
+    StringSource source(report);
+    SalesList sales;
+    ASSERT_FALSE(processReport("March.csv", &source, &sales, 4096, nullptr, second));
+    EXPECT_GT(sales.size(), 1500u);
+    EXPECT_EQ(salesByWalking(records), describe(sales));
+  }
 }
 
 }  // namespace
