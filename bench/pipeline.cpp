@@ -518,13 +518,29 @@ struct PeerResult {
   std::uint64_t rows = 0;
   double rxsplitSeconds = 0;
   double duckdbSeconds[2] = {0, 0};  // on 1 and on 2 threads
+  double duckdbFlushSeconds[2] = {0, 0};  // its files brought to the disk after it exited
 };
+
+/// Brings everything written to the file system of `dir` to the disk; the
+/// seconds it took.
+double flushFileSystem(const std::string& dir) {
+  const std::int64_t start = nowNs();
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) dieErrno("open " + dir);
+  if (syncfs(fd) != 0) dieErrno("syncfs " + dir);
+  close(fd);
+  return static_cast<double>(nowNs() - start) / 1e9;
+}
 
 /// The report of this size made R times by rxsplit and by DuckDB on 1 and on
 /// 2 threads, taking turns so that a busy machine disturbs them alike; each
 /// a fresh process timed from its fork to its reaped exit (so node's start
 /// and the loading of DuckDB count, as the start of rxsplit does). DuckDB
 /// writes under the folder duckdb-out, removed afterwards.
+/// rxsplit's run ends with its files on the disk; DuckDB's end in the page
+/// cache. So after each DuckDB run its files are flushed, timed on their
+/// own: the next run never pays for them, and DuckDB's time with its flush
+/// compares like with like.
 std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64_t rows, int reps) {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr) dieErrno("getcwd");
@@ -550,8 +566,10 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
         bench::removeTree(out);
         return std::nullopt;
       }
+      const double flush = flushFileSystem(out);
       if (duck->seconds() < result.duckdbSeconds[threads - 1]) {
         result.duckdbSeconds[threads - 1] = duck->seconds();
+        result.duckdbFlushSeconds[threads - 1] = flush;
         best[threads - 1] = *duck;
       }
     }
@@ -567,6 +585,11 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
               result.duckdbSeconds[0] / result.rxsplitSeconds,
               result.duckdbSeconds[1] / result.rxsplitSeconds, best[0].cpuSeconds / rxsplitCpu,
               best[1].cpuSeconds / rxsplitCpu);
+  std::printf("%9s duckdb's files flushed after its exit: %.1f ms and %.1f ms; with that flush, "
+              "duckdb / rxsplit: %.2f on 1 thread, %.2f on 2 threads\n",
+              "", result.duckdbFlushSeconds[0] * 1e3, result.duckdbFlushSeconds[1] * 1e3,
+              (result.duckdbSeconds[0] + result.duckdbFlushSeconds[0]) / result.rxsplitSeconds,
+              (result.duckdbSeconds[1] + result.duckdbFlushSeconds[1]) / result.rxsplitSeconds);
   return result;
 }
 
@@ -668,8 +691,10 @@ int main(int argc, char** argv) {
   for (const PeerResult& p : peerResults) {
     const double ratio = p.duckdbSeconds[1] / p.rxsplitSeconds;
     const bool checked = p.rows == 1000000 && !options.distinct;
-    std::printf("  %" PRIu64 " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s\n",
-                p.rows, ratio, checked ? (ratio >= 4 ? " (>= 4: ok)" : " (>= 4: MISSED)") : "");
+    std::printf("  %" PRIu64 " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s; "
+                "%.2fx with its files flushed as rxsplit's are\n",
+                p.rows, ratio, checked ? (ratio >= 4 ? " (>= 4: ok)" : " (>= 4: MISSED)") : "",
+                (p.duckdbSeconds[1] + p.duckdbFlushSeconds[1]) / p.rxsplitSeconds);
     if (checked) allOk = allOk && ratio >= 4;
   }
   for (const SizeResult& big : results) {
