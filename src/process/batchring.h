@@ -26,7 +26,12 @@ class BatchRing {
   /// after stop().
   Batch* forFilling() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || filled_ < batches_.size(); });
+    // A full ring waits until half of it is free: waking a thread costs
+    // more than a batch when the filler is the faster side, so it wakes once
+    // for many batches rather than once for each.
+    if (filled_ == batches_.size()) {
+      changed_.wait(lock, [&] { return stopped_ || filled_ <= batches_.size() / 2; });
+    }
     return stopped_ ? nullptr : &batches_[(first_ + filled_) % batches_.size()];
   }
   /// The batch of forFilling() is filled: the taker may have it.

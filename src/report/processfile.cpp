@@ -210,7 +210,7 @@ bool readRecordsBeside(CsvReader* reader, SalesBuilder* builder, const SecondThr
                        Error* err) {
   if (!second.available()) return false;
   // Enough batches that neither side waits on the other's uneven blocks.
-  BatchRing<CsvBatch> batches(4);
+  BatchRing<CsvBatch> batches(8);
   auto findRecords = [&] {
     struct CloseOnExit {
       BatchRing<CsvBatch>* batches;
