@@ -20,21 +20,13 @@
 #include <string>
 
 #include "testing/scratchdir.h"
+#include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary) << content;
-}
 
 /// The standard output of the shell command `command`, or "failed: STATUS".
 std::string shell(const std::string& command) {

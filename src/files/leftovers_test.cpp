@@ -10,17 +10,10 @@
 
 #include "files/temporaryname.h"
 #include "testing/scratchdir.h"
+#include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
-
-std::set<std::string> entries() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
   ScratchDir scratch;

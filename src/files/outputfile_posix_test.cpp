@@ -18,27 +18,10 @@
 #include <vector>
 
 #include "testing/scratchdir.h"
+#include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary) << content;
-}
-
-/// The names in `folder`, sorted.
-std::set<std::string> entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 class OutputFilePosixTest : public ::testing::Test {
  protected:

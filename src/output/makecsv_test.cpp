@@ -13,14 +13,10 @@
 #include "testing/salesfromtexts.h"
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
+#include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 constexpr const char* kHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";
 

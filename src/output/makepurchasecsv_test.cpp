@@ -16,6 +16,7 @@
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
 #include "testing/texts.h"
+#include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
@@ -39,11 +40,6 @@ TEST(PurchaseFileNameTest, CleanedStoreNameFollowedBySuffix) {
     SCOPED_TRACE(c.storeName);
     EXPECT_EQ(c.fileName, purchaseFileName(c.storeName));
   }
-}
-
-std::string readFile(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 constexpr const char* kCentralHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";
