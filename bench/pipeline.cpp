@@ -517,7 +517,7 @@ const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 struct PeerResult {
   std::uint64_t rows = 0;
   double rxsplitSeconds = 0;
-  double duckdbSeconds[2] = {0, 0};  // on 1 and on 2 threads
+  double duckdbSeconds[2] = {0, 0};       // on 1 and on 2 threads
   double duckdbFlushSeconds[2] = {0, 0};  // its files brought to the disk after it exited
 };
 
@@ -585,11 +585,12 @@ std::optional<PeerResult> comparePeer(const bench::DuckDbPeer& peer, std::uint64
               result.duckdbSeconds[0] / result.rxsplitSeconds,
               result.duckdbSeconds[1] / result.rxsplitSeconds, best[0].cpuSeconds / rxsplitCpu,
               best[1].cpuSeconds / rxsplitCpu);
-  std::printf("%9s duckdb's files flushed after its exit: %.1f ms and %.1f ms; with that flush, "
-              "duckdb / rxsplit: %.2f on 1 thread, %.2f on 2 threads\n",
-              "", result.duckdbFlushSeconds[0] * 1e3, result.duckdbFlushSeconds[1] * 1e3,
-              (result.duckdbSeconds[0] + result.duckdbFlushSeconds[0]) / result.rxsplitSeconds,
-              (result.duckdbSeconds[1] + result.duckdbFlushSeconds[1]) / result.rxsplitSeconds);
+  std::printf(
+      "%9s duckdb's files flushed after its exit: %.1f ms and %.1f ms; with that flush, "
+      "duckdb / rxsplit: %.2f on 1 thread, %.2f on 2 threads\n",
+      "", result.duckdbFlushSeconds[0] * 1e3, result.duckdbFlushSeconds[1] * 1e3,
+      (result.duckdbSeconds[0] + result.duckdbFlushSeconds[0]) / result.rxsplitSeconds,
+      (result.duckdbSeconds[1] + result.duckdbFlushSeconds[1]) / result.rxsplitSeconds);
   return result;
 }
 
@@ -691,7 +692,8 @@ int main(int argc, char** argv) {
   for (const PeerResult& p : peerResults) {
     const double ratio = p.duckdbSeconds[1] / p.rxsplitSeconds;
     const bool checked = p.rows == 1000000 && !options.distinct;
-    std::printf("  %" PRIu64 " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s; "
+    std::printf("  %" PRIu64
+                " rows: duckdb on 2 threads takes %.2fx the time of rxsplit%s; "
                 "%.2fx with its files flushed as rxsplit's are\n",
                 p.rows, ratio, checked ? (ratio >= 4 ? " (>= 4: ok)" : " (>= 4: MISSED)") : "",
                 (p.duckdbSeconds[1] + p.duckdbFlushSeconds[1]) / p.rxsplitSeconds);
