@@ -267,5 +267,29 @@ TEST_F(OutputFilePosixTest, RemoveUnfinishedOutputRemovesTheTemporaryBeingWritte
   EXPECT_EQ(std::set<std::string>{"out.csv"}, entries("."));
 }
 
+TEST_F(OutputFilePosixTest, RemoveUnfinishedOutputPassesOverAForgottenTemporaryWhole) {
+  OutputSet set;
+  ASSERT_FALSE(set.prepare({"a.csv", "b.csv"}));
+  std::string temporaryOfA;
+  for (const std::string& name : entries(".")) {
+    if (name.rfind(".a.csv.", 0) == 0) temporaryOfA = name;
+  }
+  ASSERT_FALSE(temporaryOfA.empty());
+  OutputFile a(4, [](int, const void*, std::size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  });
+  OutputFile b(4);
+  ASSERT_FALSE(a.create("a.csv", &set));
+  ASSERT_FALSE(b.create("b.csv", &set));
+  EXPECT_TRUE(a.write("abcde"));  // a fails: its temporary is removed and forgotten
+  // A file of the user's named as the forgotten path without its first byte.
+  const std::string tail = temporaryOfA.substr(1);
+  writeFile(tail, "the user's\n");
+  removeUnfinishedOutput();
+  EXPECT_EQ(std::set<std::string>{tail}, entries("."));
+  EXPECT_EQ("the user's\n", readFile(tail));
+}
+
 }  // namespace
 }  // namespace rxsplit
