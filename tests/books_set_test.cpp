@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "e2e_support.h"
@@ -147,6 +148,18 @@ void expectTheOldSetOrTheNewSet(int sig) {
       {"the first temporary", [](const MonthRun& m) { return !hiddenEntries(m.dir).empty(); }},
       {"half the temporaries",
        [](const MonthRun& m) { return hiddenEntries(m.dir).size() >= kManyStores / 2; }},
+      // CentralSales.csv and the purchase files are written on two threads
+      // where there are two cores.
+      {"the files being written",
+       [](const MonthRun& m) {
+         for (const std::string& name : hiddenEntries(m.dir)) {
+           std::error_code gone;
+           if (std::filesystem::file_size(m.dir.path() + "/" + name, gone) > 0 && !gone) {
+             return true;
+           }
+         }
+         return false;
+       }},
       // CentralSales.csv is put in place first: its new file means the swap has begun.
       {"the swap",
        [](const MonthRun& m) {
