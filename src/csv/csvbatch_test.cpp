@@ -3,35 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "csv/csvreader.h"
+#include "testing/csvrecords.h"
 
 namespace rxsplit {
 namespace {
-
-struct Record {
-  std::vector<std::string> cells;
-  std::int64_t line = 0;
-  bool operator==(const Record&) const = default;
-};
-
-struct Outcome {
-  std::vector<Record> records;
-  std::string error;  // empty: the input reads to its end
-  bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* out) {
-  for (const Record& record : outcome.records) {
-    *out << "\n  line " << record.line << ": " << testing::PrintToString(record.cells);
-  }
-  *out << "\n  error: " << testing::PrintToString(outcome.error);
-}
 
 /// The input, handed out `piece` bytes at a time; then the end, or a failed
 /// read if `failAtEnd`.
@@ -55,77 +36,6 @@ struct Input {
   bool failAtEnd = false;
 };
 
-Outcome readRecords(const Input& input, std::size_t blockSize, std::size_t piece) {
-  Source source(input.bytes, piece, input.failAtEnd);
-  CsvReader reader("March.csv", &source, blockSize);
-  Outcome out;
-  std::vector<std::string_view> cells;
-  for (;;) {
-    bool got = false;
-    if (Error err = reader.next(&cells, &got)) {
-      out.error = err.message();
-      return out;
-    }
-    if (!got) return out;
-    out.records.push_back({{cells.begin(), cells.end()}, reader.recordLine()});
-  }
-}
-
-void take(const CsvBatch& batch, Outcome* out) {
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    auto cells = batch.cells(i);
-    out->records.push_back({{cells.begin(), cells.end()}, batch.line(i)});
-  }
-  if (batch.error()) out->error = batch.error().message();
-}
-
-// Only the last batch may be empty, and only it ends the reading.
-bool last(const CsvBatch& batch) {
-  const bool last = batch.ended() || batch.error();
-  EXPECT_FALSE(batch.ended() && batch.error());
-  EXPECT_TRUE(last || batch.size() != 0);
-  return last;
-}
-
-// Every batch is kept until the reader is gone: a cell that views the
-// reader's block, or a copy the reader reuses, would show.
-Outcome readBatchesKept(const Input& input, std::size_t blockSize, std::size_t piece) {
-  std::vector<std::unique_ptr<CsvBatch>> batches;
-  {
-    Source source(input.bytes, piece, input.failAtEnd);
-    CsvReader reader("March.csv", &source, blockSize);
-    do {
-      batches.push_back(std::make_unique<CsvBatch>());
-      reader.nextBatch(batches.back().get());
-    } while (!last(*batches.back()));
-  }
-  Outcome out;
-  for (const auto& batch : batches) take(*batch, &out);
-  return out;
-}
-
-// Batches handed round: each is read just before it is filled again, after
-// the others have been filled in turn.
-Outcome readBatchesPooled(const Input& input, std::size_t blockSize, std::size_t piece,
-                          std::size_t poolSize) {
-  Source source(input.bytes, piece, input.failAtEnd);
-  CsvReader reader("March.csv", &source, blockSize);
-  std::vector<CsvBatch> pool(poolSize);
-  Outcome out;
-  for (std::size_t n = 0;; ++n) {
-    CsvBatch& batch = pool[n % poolSize];
-    if (n >= poolSize) take(batch, &out);
-    reader.nextBatch(&batch);
-    if (last(batch)) {
-      for (std::size_t k = n + 1; k < n + poolSize; ++k) {
-        if (k >= poolSize) take(pool[k % poolSize], &out);
-      }
-      take(batch, &out);
-      return out;
-    }
-  }
-}
-
 // The batches give what next() gives, at every block size.
 void checkSameAsNext(const Input& input) {
   SCOPED_TRACE(testing::PrintToString(input.bytes) +
@@ -133,11 +43,14 @@ void checkSameAsNext(const Input& input) {
   for (std::size_t block = 1; block <= 2 * input.bytes.size() + 1; ++block) {
     for (std::size_t piece : {SIZE_MAX, std::size_t{2}}) {
       SCOPED_TRACE("block " + std::to_string(block) + ", piece " + std::to_string(piece));
-      const Outcome expected = readRecords(input, block, piece);
-      EXPECT_EQ(expected, readBatchesKept(input, block, piece));
+      Source forNext(input.bytes, piece, input.failAtEnd);
+      const CsvRecords expected = readRecords(&forNext, block);
+      Source forKept(input.bytes, piece, input.failAtEnd);
+      EXPECT_EQ(expected, readBatchesKept(&forKept, block));
       for (std::size_t pool : {1, 2, 3}) {
         SCOPED_TRACE("pool " + std::to_string(pool));
-        EXPECT_EQ(expected, readBatchesPooled(input, block, piece, pool));
+        Source forPool(input.bytes, piece, input.failAtEnd);
+        EXPECT_EQ(expected, readBatchesPooled(&forPool, block, pool));
       }
     }
   }
@@ -199,9 +112,12 @@ TEST(CsvBatch, SameRecordsAsNextOnRandomInputs) {
     const std::size_t pool = std::uniform_int_distribution<std::size_t>(1, 3)(random);
     SCOPED_TRACE(testing::PrintToString(input.bytes) + ", block " + std::to_string(block) +
                  ", pool " + std::to_string(pool) + (input.failAtEnd ? ", failed read" : ""));
-    const Outcome expected = readRecords(input, block, SIZE_MAX);
-    ASSERT_EQ(expected, readBatchesKept(input, block, SIZE_MAX));
-    ASSERT_EQ(expected, readBatchesPooled(input, block, SIZE_MAX, pool));
+    Source forNext(input.bytes, SIZE_MAX, input.failAtEnd);
+    const CsvRecords expected = readRecords(&forNext, block);
+    Source forKept(input.bytes, SIZE_MAX, input.failAtEnd);
+    ASSERT_EQ(expected, readBatchesKept(&forKept, block));
+    Source forPool(input.bytes, SIZE_MAX, input.failAtEnd);
+    ASSERT_EQ(expected, readBatchesPooled(&forPool, block, pool));
   }
 }
 
@@ -238,14 +154,15 @@ TEST(CsvBatch, AMovedBatchKeepsItsCells) {
     StringSource source(input.bytes);
     CsvReader reader("March.csv", &source, block);
     std::vector<CsvBatch> batches;
+    CsvRecords read;
     do {
       CsvBatch batch;
       reader.nextBatch(&batch);
       batches.push_back(std::move(batch));
-    } while (!last(batches.back()));
-    Outcome out;
-    for (const CsvBatch& batch : batches) take(batch, &out);
-    EXPECT_EQ(readRecords(input, block, SIZE_MAX), out);
+    } while (!lastBatch(batches.back(), &read));
+    for (const CsvBatch& batch : batches) read.take(batch);
+    StringSource forNext(input.bytes);
+    EXPECT_EQ(readRecords(&forNext, block), read);
   }
 }
 
