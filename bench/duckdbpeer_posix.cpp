@@ -15,14 +15,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "benchsupport.h"
+
 namespace bench {
 namespace {
-
-std::int64_t nowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 struct Finished {
   int status = 0;

@@ -36,20 +36,13 @@
 #include <string_view>
 #include <vector>
 
+#include "benchsupport.h"
+
 namespace {
 
-std::int64_t nowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-[[noreturn]] void die(const std::string& message) {
-  std::fprintf(stderr, "durability: %s\n", message.c_str());
-  std::exit(1);
-}
-
-[[noreturn]] void dieErrno(const std::string& what) { die(what + ": " + std::strerror(errno)); }
+using bench::die;
+using bench::dieErrno;
+using bench::nowNs;
 
 struct Options {
   std::vector<std::size_t> files{3, 20000};

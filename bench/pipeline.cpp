@@ -72,29 +72,21 @@
 #include <string_view>
 #include <vector>
 
+#include "benchsupport.h"
 #include "duckdbpeer.h"
 #include "error.h"
 #include "run.h"
 
 namespace {
 
+using bench::die;
+using bench::dieErrno;
+using bench::nowNs;
+
 constexpr const char kReportName[] = "report.csv";
 
 // --threads 1: the run is given no second thread.
 bool gOneThread = false;
-
-std::int64_t nowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-[[noreturn]] void die(const std::string& message) {
-  std::fprintf(stderr, "pipeline: %s\n", message.c_str());
-  std::exit(1);
-}
-
-[[noreturn]] void dieErrno(const std::string& what) { die(what + ": " + std::strerror(errno)); }
 
 // What the child tells the parent through its pipe.
 struct ChildReport {
