@@ -36,19 +36,19 @@ Error withinMemory(const std::string& what, Step step) {
 /// Writes CentralSales.csv (MakeCSV) and the purchase files
 /// (MakePurchaseFiles) into `outputs`. They need nothing of each other, so
 /// with a second thread the central file is written beside the purchase
-/// files. When one fails the other is stopped; the failure told is the one
-/// that did not come of the stop, CentralSales.csv's when both failed on
-/// their own, as one after the other would tell.
+/// files. When one fails the other is stopped, and the failure told is the
+/// first, not the stop it caused; one after the other, CentralSales.csv's.
 Error prepareOutputs(const SalesList& sales, const std::vector<std::string>& stores,
                      const SecondThread& second, OutputSet* outputs) {
   const std::string writingCentral = "writing " + kCentralSalesName;
   const std::string writingPurchases = "writing the purchase files";
   Error central;
   Error purchases;
+  bool centralFailedFirst = false;
   // Either failing, running out of memory too, stops the other.
   auto prepareCentral = [&] {
     central = withinMemory(writingCentral, [&] { return MakeCSV(sales, outputs); });
-    if (central) outputs->stop();
+    if (central) centralFailedFirst = outputs->stop();
   };
   auto preparePurchases = [&] {
     purchases =
@@ -61,9 +61,7 @@ Error prepareOutputs(const SalesList& sales, const std::vector<std::string>& sto
     preparePurchases();
     return purchases;
   }
-  auto stopped = [](const Error& err) { return err.message() == OutputSet::kStoppedText; };
-  if (central && !(stopped(central) && purchases)) return central;
-  return purchases;
+  return centralFailedFirst || !purchases ? central : purchases;
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ class OutputSet {
   /// a run that writes files on two threads: once one fails, the other need
   /// not go on. Each file's next write of its buffer fails with
   /// kStoppedText and removes its temporary; the set is not put in place.
-  void stop() { stopped_.store(true, std::memory_order_relaxed); }
+  /// True for the call that stopped the set, false when it was stopped
+  /// already: the first failure is the one to tell.
+  bool stop() { return !stopped_.exchange(true, std::memory_order_relaxed); }
   bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
   static constexpr const char* kStoppedText = "stopped: another output file failed";
 
