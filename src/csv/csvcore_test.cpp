@@ -59,7 +59,7 @@ TEST(CsvCore, AnswersForThePiecesItIsFed) {
       {{}, {"need", "end"}},
       {{"a,b\nc,d\n"}, {"need", "1:a|b", "2:c|d", "need", "end"}},
       // A record that runs past its piece is kept until the next one ends it.
-      {{"a,b", "b\nc", ",d"}, {"need", "need", "need", "1:a|bb", "need", "2:c|d", "end"}},
+      {{"a,b", "b\nc", ",d"}, {"need", "need", "1:a|bb", "need", "need", "2:c|d", "end"}},
       // A piece that is fed empty is asked for again.
       {{"", "a\n"}, {"need", "need", "1:a", "need", "end"}},
       {{"\"a", "\"\"b\"\n"}, {"need", "need", "1:a\"b", "need", "end"}},
