@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "error.h"
-#include "report/flathashtable.h"
+#include "base/flathashtable.h"
 #include "report/sale.h"
 
 namespace rxsplit {
