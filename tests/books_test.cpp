@@ -93,9 +93,13 @@ TEST(BooksTest, RowsThatLookLikeDispensingsArePassedOverWithANotice) {
        "Main St,2020-03-03,2245678,20,Dispensed\n",
        "March.csv: 3 rows that look like dispensings were passed over: line 3 (Pill ID \"\"), "
        "line 4 (Dispensed \"Dispensed\"), line 5 (Dispensed \"Dispensed\")"},
+      // A good DIN with a bad date and a bad quantity: the first is named.
+      {"two bad cells", kHeader + "Main St,2020-03-01,2245678,30\nMain St,2020-02-30,2245678,9O\n",
+       "March.csv: 1 row that looks like a dispensing was passed over: line 3 (Period "
+       "\"2020-02-30\")"},
       {"a totals line and a repeated header",
        kHeader + "Main St,2020-03-01,2245678,30\n" + kHeader + "Main St,2020-03-01,2245678,0\n" +
-           ",,,30\nTotal,,,30\n",
+           ",,,30\nTotal,,,30\nTotal,-,-,n/a\n",
        ""},
   };
   // MD5 digits of "Main St": 1909; 2020-03-01 is day 61.
@@ -121,6 +125,33 @@ TEST(BooksTest, RowsThatLookLikeDispensingsArePassedOverWithANotice) {
     }
     EXPECT_EQ(merged({{"March.csv", c.report}}, written), dir.snapshot());
   }
+}
+
+// Store names keep ASCII letters, digits and spaces only: two pharmacies whose
+// names are written in other letters become one store, and the counter is
+// told after the progress lines.
+TEST(BooksTest, CustomersThatBecomeOneStoreAreNamed) {
+  const std::string report = kHeader +
+                             "药房一,2020-03-01,2245678,30\n"
+                             "药房二,2020-03-01,2245678,5\n"
+                             "Main St,2020-03-01,2245678,1\n"
+                             "Main St.,2020-03-01,2245678,1\n";
+  ScratchDir dir;
+  dir.write("March.csv", report);
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(confirm(run));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+  EXPECT_EQ(kBothProgressLines, run.screen().lines()) << run.describe();
+  EXPECT_EQ(
+      "March.csv: customers \"药房一\" and \"药房二\" give the same store name \"\": their sales "
+      "are merged",
+      fatalMessage(run.errors()))
+      << escaped(run.errors());
+  const Files files = dir.snapshot();
+  ASSERT_EQ(1u, files.count("CentralSales.csv"));
+  EXPECT_NE(std::string::npos, files.at("CentralSales.csv").find("\"35.0\""))
+      << files.at("CentralSales.csv");
 }
 
 TEST(BooksTest, QuantitiesAreReadOnlyAsTheyWereMeant) {

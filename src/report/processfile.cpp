@@ -44,11 +44,12 @@ struct ConvertedRow {
 
 /// Turns the records of a report, in order, into converted rows: scans the
 /// header rows, converts the cells of data records, names their stores,
-/// and notes the rows passed over. It needs no sale, so it runs on the
-/// thread that finds the records.
+/// and notes the rows passed over and the customers merged into one store. It needs no sale, so it
+/// runs on the thread that finds the records.
 class RowConverter {
  public:
-  explicit RowConverter(PassedOverRows* passedOver) : passedOver_(passedOver) {}
+  RowConverter(PassedOverRows* passedOver, MergedCustomers* mergedCustomers)
+      : passedOver_(passedOver), mergedCustomers_(mergedCustomers) {}
 
   /// Appends to `rows` the data records of `batch` converted, in order.
   /// Records before the first header row are skipped; later records whose
@@ -138,11 +139,13 @@ class RowConverter {
           storeByName_.emplace(std::move(name), static_cast<StoreId>(storeNames_.size() - 1)).first;
     }
     storeByCell_.remember(cell, found->second);
+    mergedCustomers_->consider(cell, found->second, found->first);
     *store = found->second;
     return {};
   }
 
   PassedOverRows* passedOver_;
+  MergedCustomers* mergedCustomers_;
   std::size_t customerColumn_ = 0;
   std::size_t periodColumn_ = 0;
   std::size_t dinColumn_ = 0;
@@ -244,13 +247,15 @@ bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder*
 /// stayed as it was: the one place where `sales` is emptied, then built.
 Error readReport(const std::string& fileName, ByteSource* source, const FileSource* file,
                  SalesList* sales, std::size_t blockSize, PassedOverRows* passedOver,
-                 const SecondThread& second) {
+                 const SecondThread& second, MergedCustomers* mergedCustomers) {
   *sales = SalesList();
-  PassedOverRows unused;
-  if (passedOver == nullptr) passedOver = &unused;
+  PassedOverRows unusedRows;
+  if (passedOver == nullptr) passedOver = &unusedRows;
+  MergedCustomers unusedCustomers;
+  if (mergedCustomers == nullptr) mergedCustomers = &unusedCustomers;
   const std::string label = visibleName(fileName);
   CsvReader reader(label, source, blockSize);
-  RowConverter converter(passedOver);
+  RowConverter converter(passedOver, mergedCustomers);
   SalesBuilder builder(sales);
   Error err;
   if (!readRecordsBeside(&reader, &converter, &builder, second, &err)) {
@@ -274,35 +279,39 @@ Error readReport(const std::string& fileName, ByteSource* source, const FileSour
 }  // namespace
 
 Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver,
-                  const SecondThread& second) {
+                  const SecondThread& second, MergedCustomers* mergedCustomers) {
   *passedOver = PassedOverRows();
+  if (mergedCustomers != nullptr) *mergedCustomers = MergedCustomers();
   std::string_view name = fileName;
   if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
     name.remove_prefix(slash + 1);
   }
   std::size_t dot = name.rfind('.');
   std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
-  Error err = extension != ".csv"
-                  ? Error::failure("Unknown error occurred during file processing")
-                  : processCSV(fileName, sales, CsvReader::kDefaultBlockSize, passedOver, second);
+  Error err = extension != ".csv" ? Error::failure("Unknown error occurred during file processing")
+                                  : processCSV(fileName, sales, CsvReader::kDefaultBlockSize,
+                                               passedOver, second, mergedCustomers);
   // What was read before a failure makes no books.
   if (err) *sales = SalesList();
   return err;
 }
 
 Error processCSV(const std::string& fileName, SalesList* sales, std::size_t blockSize,
-                 PassedOverRows* passedOver, const SecondThread& second) {
+                 PassedOverRows* passedOver, const SecondThread& second,
+                 MergedCustomers* mergedCustomers) {
   FileSource file;
   if (Error err = file.open(fileName)) {
     FailedSource unopened(std::move(err));
     return processReport(fileName, &unopened, sales, blockSize, passedOver);
   }
-  return readReport(fileName, &file, &file, sales, blockSize, passedOver, second);
+  return readReport(fileName, &file, &file, sales, blockSize, passedOver, second, mergedCustomers);
 }
 
 Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
-                    std::size_t blockSize, PassedOverRows* passedOver, const SecondThread& second) {
-  return readReport(fileName, source, nullptr, sales, blockSize, passedOver, second);
+                    std::size_t blockSize, PassedOverRows* passedOver, const SecondThread& second,
+                    MergedCustomers* mergedCustomers) {
+  return readReport(fileName, source, nullptr, sales, blockSize, passedOver, second,
+                    mergedCustomers);
 }
 
 }  // namespace rxsplit

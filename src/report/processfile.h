@@ -10,6 +10,7 @@
 #include "error.h"
 #include "files/bytesource.h"
 #include "process/secondthread.h"
+#include "report/mergedcustomers.h"
 #include "report/passedover.h"
 #include "report/sale.h"
 
@@ -26,8 +27,12 @@ namespace rxsplit {
 /// When `second` lends a thread, records are found and converted on it while
 /// this thread merges them in report order; the sales, the rows passed over
 /// and every error are the same either way.
+/// The customer cells that gave one store though they differ in more than
+/// ASCII case, spaces and punctuation go to `mergedCustomers` (emptied
+/// first) when it is given.
 Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver,
-                  const SecondThread& second = SecondThread(false));
+                  const SecondThread& second = SecondThread(false),
+                  MergedCustomers* mergedCustomers = nullptr);
 
 /// Reads the report `fileName` into `sales`, which it replaces. Records
 /// before the first header row (one naming the customer, period, pill ID and
@@ -43,16 +48,19 @@ Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows*
 /// when merged quantities add up beyond the largest number. Names in errors are shown as
 /// visibleName shows them.
 /// Records passed over after the header row that look like dispensings go
-/// to `passedOver` when it is given.
+/// to `passedOver`, and customers merged into one store to
+/// `mergedCustomers`, when they are given.
 Error processCSV(const std::string& fileName, SalesList* sales,
                  std::size_t blockSize = CsvReader::kDefaultBlockSize,
                  PassedOverRows* passedOver = nullptr,
-                 const SecondThread& second = SecondThread(false));
+                 const SecondThread& second = SecondThread(false),
+                 MergedCustomers* mergedCustomers = nullptr);
 
 /// processCSV over any byte source; `fileName` labels errors.
 Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
                     std::size_t blockSize = CsvReader::kDefaultBlockSize,
                     PassedOverRows* passedOver = nullptr,
-                    const SecondThread& second = SecondThread(false));
+                    const SecondThread& second = SecondThread(false),
+                    MergedCustomers* mergedCustomers = nullptr);
 
 }  // namespace rxsplit
