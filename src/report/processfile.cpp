@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -39,7 +40,9 @@ class FailedSource : public ByteSource {
 struct ConvertedRow {
   SaleKey key;
   double quantity;
-  TransactionNumber base;  // the number of the sale it starts, if it starts one, before issue()
+  // convertStringToDigits of the store's name, for the number of a sale the
+  // row starts (most rows start none)
+  const std::string* storeDigits;
 };
 
 /// Turns the records of a report, in order, into converted rows: scans the
@@ -64,12 +67,7 @@ class RowConverter {
     return batch.error();
   }
 
-  bool foundSalesData() const { return foundSalesData_; }
-
-  /// The names of the stores, in the order of their numbers.
-  std::vector<std::string>& storeNames() { return storeNames_; }
-
- private:
+  /// convert for one record, `cells`, starting on report line `line`.
   Error take(std::span<const std::string_view> cells, std::int64_t line,
              std::vector<ConvertedRow>* rows) {
     if (!foundSalesData_) {
@@ -87,9 +85,7 @@ class RowConverter {
         StoreId store = 0;
         if (Error err = storeOf(cells[customerColumn_], &store)) return err;
         auto day = static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
-        rows->push_back(
-            ConvertedRow{SaleKey{store, day, *din}, *qty,
-                         makeInvoiceNumbers(storeDigits_[store], dayOfYear(*date), *din)});
+        rows->push_back(ConvertedRow{SaleKey{store, day, *din}, *qty, &storeDigits_[store]});
         return {};
       }
     }
@@ -98,6 +94,12 @@ class RowConverter {
     return {};
   }
 
+  bool foundSalesData() const { return foundSalesData_; }
+
+  /// The names of the stores, in the order of their numbers.
+  std::vector<std::string>& storeNames() { return storeNames_; }
+
+ private:
   /// Whether the record names all four columns.
   bool scanHeader(std::span<const std::string_view> cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
@@ -153,7 +155,9 @@ class RowConverter {
   bool foundSalesData_ = false;
 
   std::vector<std::string> storeNames_;
-  std::vector<std::string> storeDigits_;  // convertStringToDigits of each store's name
+  // convertStringToDigits of each store's name; the rows point at them from
+  // the merging thread, so they never move.
+  std::deque<std::string> storeDigits_;
   std::unordered_map<std::string, StoreId> storeByName_;
   StoreCellCache storeByCell_;
 };
@@ -173,8 +177,12 @@ class SalesBuilder {
     for (const ConvertedRow& row : rows) {
       auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
       if (isNew) {
+        const std::chrono::year_month_day date{
+            std::chrono::sys_days(std::chrono::days(row.key.day))};
+        const TransactionNumber base =
+            makeInvoiceNumbers(*row.storeDigits, dayOfYear(date), row.key.din);
         sales_->push_back(
-            sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers_.issue(row.base)});
+            sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers_.issue(base)});
       } else {
         (*sales_)[position].quantity += row.quantity;
       }
@@ -187,17 +195,22 @@ class SalesBuilder {
   IssuedNumbers numbers_;
 };
 
-/// The records of `reader`, converted and merged one batch after the other
-/// on this thread.
+/// The records of `reader`, converted and merged on this thread, a few
+/// hundred rows at a time, about as many as a block holds.
 Error readRecords(CsvReader* reader, RowConverter* converter, SalesBuilder* builder) {
-  CsvBatch batch;
+  constexpr std::size_t kRowsPerAdd = 512;
+  std::vector<std::string_view> cells;
   std::vector<ConvertedRow> rows;
   for (;;) {
-    reader->nextBatch(&batch);
-    rows.clear();
-    Error err = converter->convert(batch, &rows);
-    builder->add(rows);
-    if (err || batch.ended()) return err;
+    bool gotRecord = false;
+    Error err = reader->next(&cells, &gotRecord);
+    if (!err && gotRecord) err = converter->take(cells, reader->recordLine(), &rows);
+    const bool last = err || !gotRecord;
+    if (last || rows.size() == kRowsPerAdd) {
+      builder->add(rows);
+      rows.clear();
+    }
+    if (last) return err;
   }
 }
 
