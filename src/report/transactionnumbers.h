@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
 #include "base/flathashtable.h"
+#include "error.h"
 #include "report/sale.h"
 
 namespace rxsplit {
