@@ -46,9 +46,9 @@ struct ConvertedRow {
 };
 
 /// Turns the records of a report, in order, into converted rows: scans the
-/// header rows, converts the cells of data records, names their stores,
-/// and notes the rows passed over and the customers merged into one store. It needs no sale, so it
-/// runs on the thread that finds the records.
+/// header rows, converts the cells of data records, names their stores, and
+/// notes the rows passed over and the customers merged into one store. It
+/// needs no sale, so it runs on the thread that finds the records.
 class RowConverter {
  public:
   RowConverter(PassedOverRows* passedOver, MergedCustomers* mergedCustomers)
@@ -58,8 +58,8 @@ class RowConverter {
   /// Records before the first header row are skipped; later records whose
   /// four cells convert are data records; any other is scanned as a header
   /// again, moving the columns it names, or passed over. Stops at the first
-  /// failure, the batch's own error after its records: a store whose
-  /// number cannot be made.
+  /// failure and returns it: a store whose number cannot be made, or else
+  /// the batch's own error, after its records.
   Error convert(const CsvBatch& batch, std::vector<ConvertedRow>* rows) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
       if (Error err = take(batch.cells(i), batch.line(i), rows)) return err;
