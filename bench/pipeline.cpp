@@ -21,6 +21,13 @@
 // The best of the R takes is reported for each. The run gets a process of
 // its own so that the peaks of different sizes never mix.
 //
+// The durable floor is the least a run that makes its files durable, all or
+// nothing, can do: the report read once, the same number of files of the same
+// sizes written through hidden temporaries, one syncfs(), the renames and one
+// fsync() of the folder. It is timed in a fresh folder and over an existing
+// set of the same files, as a monthly run replaces last month's, and so is
+// the run; "x durable" divides the run by the floor of the same case.
+//
 // A second floor, the write floor, is the time to write as many bytes as the
 // run wrote, into as many files, through write() calls of 4096 bytes (the
 // size of the output buffer, which stays as it is). No run can be faster
@@ -35,7 +42,8 @@
 // --distinct), and the peak memory is also told per sale: the size of the
 // sale record, the sale index and the issued numbers, with nothing merged.
 //
-// Goals: 1,000,000 rows within 5x plain read + write floor, with a peak of at
+// Goals: 1,000,000 rows within 5x plain read + write floor and within 4x the
+// durable floor in both cases, with a peak of at
 // most half the report's size; ten times the rows within 11 times the time;
 // with --distinct, at most 64 bytes of peak memory per sale.
 //
@@ -244,11 +252,9 @@ void makeCold(const char* name) {
   close(fd);
 }
 
-/// Reads the whole file in 1 MiB blocks; returns the seconds taken.
-double plainRead(const char* name, std::int64_t* bytes) {
+/// Reads the whole file in 1 MiB blocks; returns its size.
+std::int64_t readWhole(const char* name) {
   static std::vector<char> buffer(1 << 20);
-  makeCold(name);
-  std::int64_t start = nowNs();
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) dieErrno(std::string("open ") + name);
   std::int64_t total = 0;
@@ -260,7 +266,14 @@ double plainRead(const char* name, std::int64_t* bytes) {
     total += n;
   }
   close(fd);
-  *bytes = total;
+  return total;
+}
+
+/// Reads the whole file in 1 MiB blocks; returns the seconds taken.
+double plainRead(const char* name, std::int64_t* bytes) {
+  makeCold(name);
+  std::int64_t start = nowNs();
+  *bytes = readWhole(name);
   return static_cast<double>(nowNs() - start) / 1e9;
 }
 
@@ -283,6 +296,49 @@ double writeFloor(const std::vector<std::int64_t>& sizes) {
 
 void removeWriteFloorFiles(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) unlink(("floor-" + std::to_string(i) + ".tmp").c_str());
+}
+
+/// Brings everything written to the file system of `dir` to the disk; the
+/// seconds it took.
+double flushFileSystem(const std::string& dir) {
+  const std::int64_t start = nowNs();
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) dieErrno("open " + dir);
+  if (syncfs(fd) != 0) dieErrno("syncfs " + dir);
+  close(fd);
+  return static_cast<double>(nowNs() - start) / 1e9;
+}
+
+/// The least a run that keeps its promises can do, timed: the report read
+/// once, files of `sizes` written through 4096-byte write() calls into
+/// hidden temporaries, one syncfs(), each temporary renamed to its name in
+/// `names` (replacing the file there, if any), one fsync() of the folder.
+/// What was pending before is flushed first, untimed.
+double durableFloor(const std::vector<std::string>& names, const std::vector<std::int64_t>& sizes) {
+  static const std::vector<char> block(4096, 'x');
+  flushFileSystem(".");
+  makeCold(kReportName);
+  const std::int64_t start = nowNs();
+  readWhole(kReportName);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string temporary = "." + names[i] + ".floor";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) dieErrno("open " + temporary);
+    for (std::int64_t left = sizes[i]; left > 0; left -= 4096) {
+      writeAll(fd, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
+    }
+    close(fd);
+  }
+  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) dieErrno("open .");
+  if (syncfs(dir) != 0) dieErrno("syncfs .");
+  for (const std::string& name : names) {
+    const std::string temporary = "." + name + ".floor";
+    if (rename(temporary.c_str(), name.c_str()) != 0) dieErrno("rename " + temporary);
+  }
+  if (fsync(dir) != 0) dieErrno("fsync .");
+  close(dir);
+  return static_cast<double>(nowNs() - start) / 1e9;
 }
 
 bool isOutputName(std::string_view name) {
@@ -442,10 +498,34 @@ struct SizeResult {
   double writeSeconds = 0;
   RunResult best;
   std::int64_t peakKib = 0;  // the largest peak of the takes
+  // With the durable floor: in a fresh folder [0] and over an existing set
+  // of output files [1], the best floor and the best run (the run timed as
+  // above).
+  bool durable = false;
+  double durableFloorSeconds[2] = {1e300, 1e300};
+  double durableRunSeconds[2] = {1e300, 1e300};
 };
 
+/// The durable floor and the run, each in a fresh folder and over the set the
+/// one before left, as a monthly run replaces last month's files.
+void measureDurable(const std::vector<std::string>& names, const std::vector<std::int64_t>& sizes,
+                    SizeResult* result) {
+  for (int existing = 0; existing < 2; ++existing) {
+    if (existing == 0) removeOutputs();
+    result->durableFloorSeconds[existing] =
+        std::min(result->durableFloorSeconds[existing], durableFloor(names, sizes));
+  }
+  for (int existing = 0; existing < 2; ++existing) {
+    if (existing == 0) removeOutputs();
+    flushFileSystem(".");
+    makeCold(kReportName);
+    result->durableRunSeconds[existing] =
+        std::min(result->durableRunSeconds[existing], timeRun().seconds());
+  }
+}
+
 SizeResult measure(const std::string& generator, std::uint64_t rows, const std::string& seed,
-                   const std::string& skew, bool distinct, int reps) {
+                   const std::string& skew, bool distinct, int reps, bool durable) {
   removeOutputs();
   std::vector<std::string> args = {
       generator, "--rows", std::to_string(rows), "--seed", seed, "--skew", skew, "-o", kReportName};
@@ -460,6 +540,13 @@ SizeResult measure(const std::string& generator, std::uint64_t rows, const std::
   result.writeSeconds = 1e300;
   double bestRun = 1e300;
   std::vector<std::int64_t> sizes;
+  std::vector<std::string> names;
+  result.durable = durable;
+  if (durable) {
+    timeRun();  // the names and sizes of the output set
+    names = outputFiles();
+    sizes = outputSizes();
+  }
   for (int i = 0; i < reps; ++i) {
     std::int64_t bytes = 0;
     result.plainSeconds = std::min(result.plainSeconds, plainRead(kReportName, &bytes));
@@ -472,6 +559,7 @@ SizeResult measure(const std::string& generator, std::uint64_t rows, const std::
       bestRun = run.seconds();
       result.best = run;
     }
+    if (durable) measureDurable(names, sizes, &result);
   }
   removeWriteFloorFiles(sizes.size());
   return result;
@@ -502,6 +590,16 @@ void printRow(const SizeResult& r) {
       static_cast<double>(r.peakKib) * 1024.0 / static_cast<double>(r.fileBytes));
 }
 
+void printDurable(const SizeResult& r) {
+  if (!r.durable) return;
+  std::printf(
+      "%9s durable floor: fresh folder %.1f ms, run %.1f ms, %.2f x durable; over an existing "
+      "set %.1f ms, run %.1f ms, %.2f x durable\n",
+      "", r.durableFloorSeconds[0] * 1e3, r.durableRunSeconds[0] * 1e3,
+      r.durableRunSeconds[0] / r.durableFloorSeconds[0], r.durableFloorSeconds[1] * 1e3,
+      r.durableRunSeconds[1] * 1e3, r.durableRunSeconds[1] / r.durableFloorSeconds[1]);
+}
+
 const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 
 // --- The DuckDB peer --------------------------------------------------------
@@ -512,17 +610,6 @@ struct PeerResult {
   double duckdbSeconds[2] = {0, 0};       // on 1 and on 2 threads
   double duckdbFlushSeconds[2] = {0, 0};  // its files brought to the disk after it exited
 };
-
-/// Brings everything written to the file system of `dir` to the disk; the
-/// seconds it took.
-double flushFileSystem(const std::string& dir) {
-  const std::int64_t start = nowNs();
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) dieErrno("open " + dir);
-  if (syncfs(fd) != 0) dieErrno("syncfs " + dir);
-  close(fd);
-  return static_cast<double>(nowNs() - start) / 1e9;
-}
 
 /// The report of this size made R times by rxsplit and by DuckDB on 1 and on
 /// 2 threads, taking turns so that a busy machine disturbs them alike; each
@@ -635,8 +722,9 @@ int main(int argc, char** argv) {
   bool allOk = true;
   for (std::uint64_t rows : options.rows) {
     results.push_back(
-        measure(generator, rows, options.seed, options.skew, options.distinct, options.reps));
+        measure(generator, rows, options.seed, options.skew, options.distinct, options.reps, true));
     printRow(results.back());
+    printDurable(results.back());
     std::int64_t files = 0;
     std::int64_t bytes = 0;
     std::uint64_t digest = outputDigest(&files, &bytes);
@@ -667,6 +755,15 @@ int main(int argc, char** argv) {
                 static_cast<double>(r.fileBytes) / 1048576.0,
                 peakChecked ? (peakOk ? " (<= 0.5: ok)" : " (<= 0.5: MISSED)") : "");
     if (timeGoal) allOk = allOk && timeOk;
+    if (r.durable) {
+      const char* where[] = {"in a fresh folder", "over an existing set"};
+      for (int existing = 0; existing < 2; ++existing) {
+        const double ratio = r.durableRunSeconds[existing] / r.durableFloorSeconds[existing];
+        std::printf("           run %.2f x durable floor %s%s\n", ratio, where[existing],
+                    timeGoal ? (ratio <= 4 ? " (<= 4: ok)" : " (<= 4: MISSED)") : "");
+        if (timeGoal) allOk = allOk && ratio <= 4;
+      }
+    }
     if (peakChecked) allOk = allOk && peakOk;
     if (options.distinct && r.best.child.sales > 0) {
       const double sales = static_cast<double>(r.best.child.sales);
@@ -707,10 +804,10 @@ int main(int argc, char** argv) {
         "\nmerge check (--skew 100: every row's DIN from the hot set, so most rows merge):\n");
     printHeader();
     SizeResult a =
-        measure(generator, options.mergeRows[0], options.seed, "100", false, options.reps);
+        measure(generator, options.mergeRows[0], options.seed, "100", false, options.reps, false);
     printRow(a);
     SizeResult b =
-        measure(generator, options.mergeRows[1], options.seed, "100", false, options.reps);
+        measure(generator, options.mergeRows[1], options.seed, "100", false, options.reps, false);
     printRow(b);
     const std::int64_t salesA = a.best.child.sales;
     const std::int64_t salesB = b.best.child.sales;

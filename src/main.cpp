@@ -38,8 +38,8 @@ void check(const rxsplit::Error& err) {
   if (err) fatal(err);
 }
 
-/// The two progress lines on standard output, and the notice of rows passed
-/// over on standard error. A progress line that cannot be written (standard
+/// The two progress lines on standard output, and the notices of rows passed
+/// over and of customers merged on standard error. A progress line that cannot be written (standard
 /// output closed) is let be: the files matter, and they are still written.
 class ProgressLines : public rxsplit::RunObserver {
  public:
@@ -51,7 +51,11 @@ class ProgressLines : public rxsplit::RunObserver {
     std::fputs("purchase files for satellite stores have been written\n", stdout);
     std::fflush(stdout);
   }
-  void rowsPassedOver(const std::string& notice) override {
+  void rowsPassedOver(const std::string& notice) override { tell(notice); }
+  void customersMerged(const std::string& notice) override { tell(notice); }
+
+ private:
+  static void tell(const std::string& notice) {
     rxsplit::writeStandardError(rxsplit::localTimestamp() + " " + notice + "\n");
   }
 };

@@ -13,6 +13,7 @@
 #include "output/outputnames.h"
 #include "process/secondthread.h"
 #include "process/signals.h"
+#include "report/mergedcustomers.h"
 #include "report/passedover.h"
 #include "report/processfile.h"
 #include "text/visibletext.h"
@@ -76,8 +77,10 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   // CentralSales.csv.
   SalesList sales;
   PassedOverRows passedOver;
-  if (Error err =
-          withinMemory(reading, [&] { return ProcessFile(report, &sales, &passedOver, second); })) {
+  MergedCustomers mergedCustomers;
+  if (Error err = withinMemory(reading, [&] {
+        return ProcessFile(report, &sales, &passedOver, second, &mergedCustomers);
+      })) {
     return err;
   }
   observer->reportRead(sales);
@@ -120,6 +123,9 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   observer->centralWritten();
   observer->purchasesWritten(stores.size());
   if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));
+  if (mergedCustomers.count() > 0) {
+    observer->customersMerged(mergedCustomersNotice(report, mergedCustomers));
+  }
   return {};
 }
 

@@ -28,6 +28,10 @@ class RunObserver {
   /// After a complete run, when the report held rows that look like
   /// dispensings but were passed over: the notice (passedOverNotice).
   virtual void rowsPassedOver(const std::string& notice) { (void)notice; }
+  /// After a complete run (and the rows passed over), when customers that
+  /// differ in more than ASCII case, spaces and punctuation gave one store:
+  /// the notice (mergedCustomersNotice).
+  virtual void customersMerged(const std::string& notice) { (void)notice; }
 };
 
 /// The run once the report is chosen: takes the working folder's lock

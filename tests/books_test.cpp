@@ -50,6 +50,18 @@ Files merged(Files files, const Files& more) {
   return ::testing::AssertionSuccess();
 }
 
+/// Runs rxsplit in `dir` on its only report, March.csv, confirmed: it must
+/// end with exit 0 after both progress lines. Gives what it wrote on
+/// standard error.
+std::string runToTheEnd(const ScratchDir& dir) {
+  TerminalRun run(dir.path());
+  EXPECT_TRUE(confirm(run));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+  EXPECT_EQ(kBothProgressLines, run.screen().lines()) << run.describe();
+  return run.errors();
+}
+
 /// The names in `dir` that begin with ".": temporaries left behind.
 std::vector<std::string> hiddenEntries(const ScratchDir& dir) {
   std::vector<std::string> hidden;
@@ -93,9 +105,13 @@ TEST(BooksTest, RowsThatLookLikeDispensingsArePassedOverWithANotice) {
        "Main St,2020-03-03,2245678,20,Dispensed\n",
        "March.csv: 3 rows that look like dispensings were passed over: line 3 (Pill ID \"\"), "
        "line 4 (Dispensed \"Dispensed\"), line 5 (Dispensed \"Dispensed\")"},
+      // A good DIN with a bad date and a bad quantity: the first is named.
+      {"two bad cells", kHeader + "Main St,2020-03-01,2245678,30\nMain St,2020-02-30,2245678,9O\n",
+       "March.csv: 1 row that looks like a dispensing was passed over: line 3 (Period "
+       "\"2020-02-30\")"},
       {"a totals line and a repeated header",
        kHeader + "Main St,2020-03-01,2245678,30\n" + kHeader + "Main St,2020-03-01,2245678,0\n" +
-           ",,,30\nTotal,,,30\n",
+           ",,,30\nTotal,,,30\nTotal,-,-,n/a\n",
        ""},
   };
   // MD5 digits of "Main St": 1909; 2020-03-01 is day 61.
@@ -109,18 +125,37 @@ TEST(BooksTest, RowsThatLookLikeDispensingsArePassedOverWithANotice) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("March.csv", c.report);
-    TerminalRun run(dir.path());
-    ASSERT_TRUE(confirm(run));
-    ExitStatus status = run.waitExit();
-    EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
-    EXPECT_EQ(kBothProgressLines, run.screen().lines()) << run.describe();
+    const std::string errors = runToTheEnd(dir);
     if (c.notice.empty()) {
-      EXPECT_EQ("", run.errors());
+      EXPECT_EQ("", errors);
     } else {
-      EXPECT_EQ(c.notice, fatalMessage(run.errors())) << escaped(run.errors());
+      EXPECT_EQ(c.notice, fatalMessage(errors)) << escaped(errors);
     }
     EXPECT_EQ(merged({{"March.csv", c.report}}, written), dir.snapshot());
   }
+}
+
+// Store names keep ASCII letters, digits and spaces only: two pharmacies whose
+// names are written in other letters become one store, and the counter is
+// told after the progress lines.
+TEST(BooksTest, CustomersThatBecomeOneStoreAreNamed) {
+  const std::string report = kHeader +
+                             "药房一,2020-03-01,2245678,30\n"
+                             "药房二,2020-03-01,2245678,5\n"
+                             "Main St,2020-03-01,2245678,1\n"
+                             "Main St.,2020-03-01,2245678,1\n";
+  ScratchDir dir;
+  dir.write("March.csv", report);
+  const std::string errors = runToTheEnd(dir);
+  EXPECT_EQ(
+      "March.csv: customers \"药房一\" and \"药房二\" give the same store name \"\": their sales "
+      "are merged",
+      fatalMessage(errors))
+      << escaped(errors);
+  const Files files = dir.snapshot();
+  ASSERT_EQ(1u, files.count("CentralSales.csv"));
+  EXPECT_NE(std::string::npos, files.at("CentralSales.csv").find("\"35.0\""))
+      << files.at("CentralSales.csv");
 }
 
 TEST(BooksTest, QuantitiesAreReadOnlyAsTheyWereMeant) {
@@ -152,16 +187,13 @@ TEST(BooksTest, QuantitiesAreReadOnlyAsTheyWereMeant) {
   }
   ScratchDir dir;
   dir.write("March.csv", report);
-  TerminalRun run(dir.path());
-  ASSERT_TRUE(confirm(run));
-  ExitStatus status = run.waitExit();
-  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+  const std::string errors = runToTheEnd(dir);
   EXPECT_EQ(
       "March.csv: 9 rows that look like dispensings were passed over: line 6 (Dispensed "
       "\"0,5\"), line 7 (Dispensed \"7,5\"), line 8 (Dispensed \"1.234,5\"), line 9 "
       "(Dispensed \"12,34\"), line 10 (Dispensed \"1,2,3\"), and 4 more",
-      fatalMessage(run.errors()))
-      << escaped(run.errors());
+      fatalMessage(errors))
+      << escaped(errors);
   EXPECT_EQ((Files{{"March.csv", report},
                    {"CentralSales.csv", central},
                    {"mainst-purchases.csv", purchases}}),

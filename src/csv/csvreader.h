@@ -6,15 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/csvcore.h"
 #include "error.h"
 #include "files/bytesource.h"
 
 namespace rxsplit {
 
 class CsvBatch;
-
-/// Where the reader stands in the CSV grammar (csvreader.cpp).
-enum class CsvState : std::uint8_t;
 
 /// Reads a dispensing report as CSV, one record at a time, strictly:
 /// - cells are separated by ","; a record ends at LF or CRLF, or at the end
@@ -29,10 +27,12 @@ enum class CsvState : std::uint8_t;
 /// - the first record fixes the number of cells of every later record;
 /// - a UTF-8 byte-order mark at the very start is skipped (spreadsheets write
 ///   it before a quoted first cell).
-/// The input is read in blocks of `blockSize` bytes. A cell is handed out as
-/// a view of the block; only a cell that holds a doubled quote or a CRLF
-/// inside quotes, and the cells of a record that runs past the end of a
-/// block, are copied. Memory beyond the block is one record.
+/// The input is read in blocks of `blockSize` bytes and fed to a CsvCore,
+/// which applies these rules; the reader only reads, and hands the blocks to
+/// batches. A cell is handed out as a view of the block; only a cell that
+/// holds a doubled quote or a CRLF inside quotes, and the cells of a record
+/// that runs past the end of a block, are copied. Memory beyond the block is
+/// one record.
 ///
 /// Errors name the file, then the line and column (from 1; a column counts
 /// UTF-8 characters) of the offending byte, or the line a record starts on:
@@ -69,59 +69,17 @@ class CsvReader {
   void nextBatch(CsvBatch* batch);
 
   /// The line (from 1) on which the record last read starts.
-  std::int64_t recordLine() const { return recordLine_; }
+  std::int64_t recordLine() const { return core_.recordLine(); }
 
  private:
-  /// A cell of the record being read: a view of the block, or a copy.
-  struct Cell {
-    static constexpr std::size_t kView = SIZE_MAX;
-    std::size_t begin = 0;  // of the view in the block
-    std::size_t size = 0;
-    std::size_t copy = kView;  // else its index in copies_
-  };
-
   Error refill();
-  void releaseBlock();
   void giveBlockTo(CsvBatch* batch);
-  void beginRecord();
-  void beginCell();
-  void append(std::size_t at, std::size_t size);
-  std::string& copyOf(Cell& cell);
-  Error endRecord(std::vector<std::string_view>* cells, bool* gotRecord);
-  Error fail(std::int64_t line, std::int64_t column, std::string_view what);
-  void startLine(std::size_t at);
-  std::int64_t columnOf(std::size_t at) const;
-  void keepQuoteColumn();
 
   std::string fileName_;
   ByteSource* source_;
   std::vector<char> block_;
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
+  CsvCore core_;
   bool inputEnded_ = false;
-  CsvState state_;
-
-  std::int64_t line_ = 1;  // line of the next byte
-  std::int64_t recordLine_ = 0;
-  // The current line starts at lineStart_ in the block, after
-  // columnsBefore_ characters in blocks already gone (the last a high byte
-  // if highBefore_); columns are counted from there only for an error.
-  std::size_t lineStart_ = 0;
-  std::int64_t columnsBefore_ = 0;
-  bool highBefore_ = false;
-  // The opening quote of the quoted cell being read, at quoteAt_ in the
-  // block; its column is taken into quoteColumn_ before its line or its
-  // block is left.
-  std::int64_t quoteLine_ = 0;
-  std::size_t quoteAt_ = SIZE_MAX;
-  std::int64_t quoteColumn_ = 0;
-
-  std::size_t expectedCells_ = 0;
-  std::vector<Cell> record_;
-  std::size_t cellCount_ = 0;
-  Cell* cell_ = nullptr;
-  std::vector<std::string> copies_;  // reused from record to record
-  std::size_t copyCount_ = 0;
   Error error_;
 
   CsvBatch* batch_ = nullptr;  // being filled by nextBatch

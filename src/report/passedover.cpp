@@ -30,17 +30,13 @@ void PassedOverRows::consider(std::int64_t line, std::span<const std::string_vie
       period == nullptr || !parsePeriodDate(*period),
       quantity == nullptr || !parseQuantity(*quantity),
   };
+  // Neither a DIN nor a date: a totals line, a page footer, a title.
+  if (failed[0] && failed[1]) return;
+  int which = 0;  // the first cell that fails is the one named
+  while (which < 3 && !failed[which]) ++which;
+  if (which == 3) return;
   constexpr std::string_view kWords[] = {"Pill ID", "Period", "Dispensed"};
   const std::string_view* failedCells[] = {din, period, quantity};
-  int failures = 0;
-  int which = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (failed[i]) {
-      ++failures;
-      which = i;
-    }
-  }
-  if (failures != 1) return;
   ++count_;
   if (listed_.size() < kListed) {
     const std::string_view* cell = failedCells[which];

@@ -19,17 +19,18 @@ struct ReportColumns {
 
 /// The records after the header row that the reader passed over although
 /// they look like dispensings: the customer cell is not blank (it holds a
-/// character other than space and tab) and exactly one of the DIN, period
-/// and quantity cells fails to convert. A totals line (no customer), a
-/// repeated header or a page footer (several cells fail) does not look like
-/// one. The operator is told of these, since each is a dispensing missing
-/// from the books.
+/// character other than space and tab), the DIN or the period converts, and
+/// one or more of the DIN, period and quantity cells do not. A totals line
+/// (no customer, or neither a DIN nor a date), a repeated header or a page
+/// footer does not look like one. The operator is told of these, since each
+/// is a dispensing missing from the books.
 class PassedOverRows {
  public:
   /// How many are listed by name; the rest are counted.
   static constexpr std::size_t kListed = 5;
 
-  /// One record, with the cell that failed.
+  /// One record, with the first cell that failed (in the order Pill ID,
+  /// Period, Dispensed).
   struct Row {
     std::int64_t line;        // the report's line where the record starts
     std::string_view column;  // "Pill ID", "Period" or "Dispensed"

@@ -42,6 +42,12 @@ TEST(PassedOverRows, RowsThatLookLikeDispensingsAreReported) {
        "March.csv: 2 rows that look like dispensings were passed over: line 3 (Period "
        "\"2020-13-01\"), line 5 (Dispensed \"0,5\")",
        1},
+      // Two cells that fail do not hide the row; the first is named.
+      {"a good DIN with a bad date and a bad quantity",
+       kHeader + "Main St,2020-02-30,2245678,9O\nMain St,2020-03-01,x,9O\n",
+       "March.csv: 2 rows that look like dispensings were passed over: line 2 (Period "
+       "\"2020-02-30\"), line 3 (Pill ID \"x\")",
+       0},
       {"an empty DIN", kHeader + "Main St,2020-03-01,,30\n",
        "March.csv: 1 row that looks like a dispensing was passed over: line 2 (Pill ID \"\")", 0},
       {"infinity, not-a-number, out of range",
@@ -99,7 +105,9 @@ TEST(PassedOverRows, RowsThatAreNoDispensingsAreNotReported) {
       // A totals line has no customer.
       kHeader + "Main St,2020-03-01,2245678,1\n,,,\"1,202.75\"\nTotal:,,,\n",
       "Rx,Customer,Period,Pill ID,Dispensed\n1,A,2020-03-01,1,1\nTotal,,,,1\n",
-      // A repeated header, a page footer: more than one cell fails.
+      // A totals line that names itself, with neither a DIN nor a date.
+      kHeader + "Main St,2020-03-01,2245678,1\nTotal,,,n/a\nTotal for Main St,-,-,1\n",
+      // A repeated header, a page footer: neither a DIN nor a date.
       kHeader + "A,2020-03-01,1,1\n" + kHeader + "A,2020-03-01,1,1\nPage 1 of 2,,,\n",
       // A customer of spaces is blank.
       kHeader + "  \t,2020-03-01,,1\n",

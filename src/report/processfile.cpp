@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -22,80 +23,83 @@
 
 namespace rxsplit {
 
-Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver,
-                  const SecondThread& second) {
-  sales->clear();
-  *passedOver = PassedOverRows();
-  std::string_view name = fileName;
-  if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
-    name.remove_prefix(slash + 1);
-  }
-  std::size_t dot = name.rfind('.');
-  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
-  if (extension != ".csv") return Error::failure("Unknown error occurred during file processing");
-
-  Error err = processCSV(fileName, sales, CsvReader::kDefaultBlockSize, passedOver, second);
-  if (err) sales->clear();
-  return err;
-}
-
-Error processCSV(const std::string& fileName, SalesList* sales, std::size_t blockSize,
-                 PassedOverRows* passedOver, const SecondThread& second) {
-  sales->clear();
-  FileSource source;
-  if (Error err = source.open(fileName)) return err;
-  Error err = processReport(fileName, &source, sales, blockSize, passedOver, second);
-  // A report cut or grown while it was read would make books that look
-  // complete; it may also be the cause of a CSV error.
-  if (source.changedWhileRead()) {
-    return Error::failure(visibleName(fileName) + ": the file changed while it was being read");
-  }
-  return err;
-}
-
 namespace {
 
-/// The reader state of one report.
-class SalesBuilder {
+/// A report that could not be had at all: its first read gives why, so
+/// that it fails as any other report does.
+class FailedSource : public ByteSource {
  public:
-  SalesBuilder(SalesList* sales, PassedOverRows* passedOver)
-      : sales_(sales), passedOver_(passedOver), saleIndex_(sales, this) {}
+  explicit FailedSource(Error why) : why_(std::move(why)) {}
+  Error read(char*, std::size_t, std::size_t*) override { return why_; }
 
-  /// Takes `cells` as a data record if the header is known and its four cells
-  /// convert; otherwise scans it as a header. Fails only when a transaction
-  /// number cannot be made. `line` is the report line where the record
-  /// starts.
-  Error take(std::span<const std::string_view> cells, std::int64_t line) {
+ private:
+  Error why_;
+};
+
+/// A data record, converted: all that merging needs of it.
+struct ConvertedRow {
+  SaleKey key;
+  double quantity;
+  // convertStringToDigits of the store's name, for the number of a sale the
+  // row starts (most rows start none)
+  const std::string* storeDigits;
+};
+
+/// Turns the records of a report, in order, into converted rows: scans the
+/// header rows, converts the cells of data records, names their stores, and
+/// notes the rows passed over and the customers merged into one store. It
+/// needs no sale, so it runs on the thread that finds the records.
+class RowConverter {
+ public:
+  RowConverter(PassedOverRows* passedOver, MergedCustomers* mergedCustomers)
+      : passedOver_(passedOver), mergedCustomers_(mergedCustomers) {}
+
+  /// Appends to `rows` the data records of `batch` converted, in order.
+  /// Records before the first header row are skipped; later records whose
+  /// four cells convert are data records; any other is scanned as a header
+  /// again, moving the columns it names, or passed over. Stops at the first
+  /// failure and returns it: a store whose number cannot be made, or else
+  /// the batch's own error, after its records.
+  Error convert(const CsvBatch& batch, std::vector<ConvertedRow>* rows) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (Error err = take(batch.cells(i), batch.line(i), rows)) return err;
+    }
+    return batch.error();
+  }
+
+  /// convert for one record, `cells`, starting on report line `line`.
+  Error take(std::span<const std::string_view> cells, std::int64_t line,
+             std::vector<ConvertedRow>* rows) {
     if (!foundSalesData_) {
       scanHeader(cells);
       return {};
     }
-    bool isData = false;
-    Row row;
-    if (Error err = convertData(cells, &row, &isData)) return err;
-    if (isData) {
-      saleIndex_.add(row);
-      return {};
+    std::size_t width = cells.size();
+    if (dinColumn_ < width && qtyColumn_ < width && periodColumn_ < width &&
+        customerColumn_ < width) {
+      std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
+      std::optional<double> qty = din ? parseQuantity(cells[qtyColumn_]) : std::nullopt;
+      std::optional<std::chrono::year_month_day> date =
+          qty ? parsePeriodDate(cells[periodColumn_]) : std::nullopt;
+      if (date) {
+        StoreId store = 0;
+        if (Error err = storeOf(cells[customerColumn_], &store)) return err;
+        auto day = static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
+        rows->push_back(ConvertedRow{SaleKey{store, day, *din}, *qty, &storeDigits_[store]});
+        return {};
+      }
     }
     ReportColumns before{customerColumn_, periodColumn_, dinColumn_, qtyColumn_};
     if (!scanHeader(cells)) passedOver_->consider(line, cells, before);
     return {};
   }
 
-  /// Done with the report: every data record taken is in the sales list.
-  void finish() { saleIndex_.finish(); }
-
   bool foundSalesData() const { return foundSalesData_; }
 
- private:
-  /// What a data record holds, converted.
-  struct Row {
-    SaleKey key;
-    double qty;
-    std::chrono::year_month_day date;
-  };
-  friend class PrefetchingSaleIndex<Row, SalesBuilder>;
+  /// The names of the stores, in the order of their numbers.
+  std::vector<std::string>& storeNames() { return storeNames_; }
 
+ private:
   /// Whether the record names all four columns.
   bool scanHeader(std::span<const std::string_view> cells) {
     bool hasCustomer = false, hasPeriod = false, hasPillID = false, hasDispensed = false;
@@ -120,30 +124,7 @@ class SalesBuilder {
     return complete;
   }
 
-  Error convertData(std::span<const std::string_view> cells, Row* row, bool* isData) {
-    *isData = false;
-    std::size_t width = cells.size();
-    if (dinColumn_ >= width || qtyColumn_ >= width || periodColumn_ >= width ||
-        customerColumn_ >= width) {
-      return {};
-    }
-    std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
-    if (!din) return {};
-    std::optional<double> qty = parseQuantity(cells[qtyColumn_]);
-    if (!qty) return {};
-    std::optional<std::chrono::year_month_day> date = parsePeriodDate(cells[periodColumn_]);
-    if (!date) return {};
-    *isData = true;
-
-    StoreId store = 0;
-    if (Error err = storeOf(cells[customerColumn_], &store)) return err;
-    auto day = static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
-    *row = Row{SaleKey{store, day, *din}, *qty, *date};
-    return {};
-  }
-
-  /// The store of a customer cell: its cleaned name's number in the sales
-  /// list.
+  /// The store of a customer cell: its cleaned name's number.
   Error storeOf(std::string_view cell, StoreId* store) {
     if (const StoreId* known = storeByCell_.find(cell)) {
       *store = *known;
@@ -155,110 +136,195 @@ class SalesBuilder {
       std::string digits;
       if (Error err = convertStringToDigits(name, &digits)) return err;
       storeDigits_.push_back(std::move(digits));
-      StoreId id = sales_->addStore(name);
-      found = storeByName_.emplace(std::move(name), id).first;
+      storeNames_.push_back(name);
+      found =
+          storeByName_.emplace(std::move(name), static_cast<StoreId>(storeNames_.size() - 1)).first;
     }
     storeByCell_.remember(cell, found->second);
+    mergedCustomers_->consider(cell, found->second, found->first);
     *store = found->second;
     return {};
   }
 
-  /// Merges rows by store, DIN and day: `position` is the sale of the row's
-  /// key, or, when `isNew`, where the new sale goes, with the next free
-  /// transaction number.
-  void mergeOrAdd(const Row& row, std::size_t position, bool isNew) {
-    if (!isNew) {
-      (*sales_)[position].quantity += row.qty;
-      return;
-    }
-    TransactionNumber base =
-        makeInvoiceNumbers(storeDigits_[row.key.store], dayOfYear(row.date), row.key.din);
-    sales_->push_back(sale{row.key.store, row.key.day, row.key.din, row.qty, numbers_.issue(base)});
-  }
-
-  SalesList* sales_;
   PassedOverRows* passedOver_;
+  MergedCustomers* mergedCustomers_;
   std::size_t customerColumn_ = 0;
   std::size_t periodColumn_ = 0;
   std::size_t dinColumn_ = 0;
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
 
-  std::vector<std::string> storeDigits_;  // convertStringToDigits of each store's name
+  std::vector<std::string> storeNames_;
+  // convertStringToDigits of each store's name; the rows point at them from
+  // the merging thread, so they never move.
+  std::deque<std::string> storeDigits_;
   std::unordered_map<std::string, StoreId> storeByName_;
   StoreCellCache storeByCell_;
-  PrefetchingSaleIndex<Row, SalesBuilder> saleIndex_;
+};
+
+/// Merges converted rows into the sales, in report order: a row whose
+/// store, DIN and day have a sale adds its quantity to it; any other starts
+/// a sale with the next free number for its base.
+class SalesBuilder {
+ public:
+  /// `sales` must be empty; its store names are the caller's to add.
+  explicit SalesBuilder(SalesList* sales) : sales_(sales), index_(sales) {}
+
+  void add(std::span<const ConvertedRow> rows) {
+    // Once the index is far larger than the cache a lookup waits for the
+    // memory on most rows; asked for ahead, the slots are at hand.
+    for (const ConvertedRow& row : rows) index_.prefetch(row.key);
+    for (const ConvertedRow& row : rows) {
+      auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
+      if (isNew) {
+        const std::chrono::year_month_day date{
+            std::chrono::sys_days(std::chrono::days(row.key.day))};
+        const TransactionNumber base =
+            makeInvoiceNumbers(*row.storeDigits, dayOfYear(date), row.key.din);
+        sales_->push_back(
+            sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers_.issue(base)});
+      } else {
+        (*sales_)[position].quantity += row.quantity;
+      }
+    }
+  }
+
+ private:
+  SalesList* sales_;
+  SaleIndex index_;
   IssuedNumbers numbers_;
 };
 
-/// Reads the records of `reader` into `builder` one after the other.
-Error readRecords(CsvReader* reader, SalesBuilder* builder) {
+/// The records of `reader`, converted and merged on this thread, a few
+/// hundred rows at a time, about as many as a block holds.
+Error readRecords(CsvReader* reader, RowConverter* converter, SalesBuilder* builder) {
+  constexpr std::size_t kRowsPerAdd = 512;
   std::vector<std::string_view> cells;
+  std::vector<ConvertedRow> rows;
   for (;;) {
     bool gotRecord = false;
-    if (Error err = reader->next(&cells, &gotRecord)) return err;
-    if (!gotRecord) return {};
-    if (Error err = builder->take(cells, reader->recordLine())) return err;
+    Error err = reader->next(&cells, &gotRecord);
+    if (!err && gotRecord) err = converter->take(cells, reader->recordLine(), &rows);
+    const bool last = err || !gotRecord;
+    if (last || rows.size() == kRowsPerAdd) {
+      builder->add(rows);
+      rows.clear();
+    }
+    if (last) return err;
   }
 }
 
-/// Reads the records of `reader` into `builder` as readRecords does, with
-/// the reader finding records and cells on `second` while this thread
-/// converts and merges the batches found before, in report order. Returns
-/// false, having read nothing, when there is no second thread.
-bool readRecordsBeside(CsvReader* reader, SalesBuilder* builder, const SecondThread& second,
-                       Error* err) {
+/// Reads as readRecords does, with the records found and converted on
+/// `second` while this thread merges the rows converted before, in report
+/// order. Returns false, having read nothing, when there is no second
+/// thread.
+bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder* builder,
+                       const SecondThread& second, Error* err) {
   if (!second.available()) return false;
+  struct Batch {
+    CsvBatch records;  // holds what the cells of the rows' records view
+    std::vector<ConvertedRow> rows;
+    Error error;  // after the rows
+  };
   // Enough batches that neither side waits on the other's uneven blocks.
-  BatchRing<CsvBatch> batches(8);
-  auto findRecords = [&] {
+  BatchRing<Batch> batches(8);
+  auto convertRecords = [&] {
     struct CloseOnExit {
-      BatchRing<CsvBatch>* batches;
+      BatchRing<Batch>* batches;
       ~CloseOnExit() { batches->close(); }
     } closeOnExit{&batches};
-    while (CsvBatch* batch = batches.forFilling()) {
-      reader->nextBatch(batch);
-      const bool last = batch->ended() || batch->error();
+    while (Batch* batch = batches.forFilling()) {
+      reader->nextBatch(&batch->records);
+      batch->rows.clear();
+      batch->error = converter->convert(batch->records, &batch->rows);
+      const bool last = batch->records.ended() || batch->error;
       batches.filled();
       if (last) return;
     }
   };
-  auto takeRecords = [&] {
+  auto mergeRows = [&] {
     struct StopOnExit {
-      BatchRing<CsvBatch>* batches;
+      BatchRing<Batch>* batches;
       ~StopOnExit() { batches->stop(); }
     } stopOnExit{&batches};
-    while (const CsvBatch* batch = batches.forTaking()) {
-      for (std::size_t i = 0; i < batch->size(); ++i) {
-        if ((*err = builder->take(batch->cells(i), batch->line(i)))) return;
-      }
-      if ((*err = batch->error())) return;
+    while (const Batch* batch = batches.forTaking()) {
+      builder->add(batch->rows);
+      if ((*err = batch->error)) return;
       batches.taken();
     }
   };
-  return second.run(findRecords, takeRecords);
+  return second.run(convertRecords, mergeRows);
+}
+
+/// processReport, and when `file` is the source, its check that the file
+/// stayed as it was: the one place where `sales` is emptied, then built.
+Error readReport(const std::string& fileName, ByteSource* source, const FileSource* file,
+                 SalesList* sales, std::size_t blockSize, PassedOverRows* passedOver,
+                 const SecondThread& second, MergedCustomers* mergedCustomers) {
+  *sales = SalesList();
+  PassedOverRows unusedRows;
+  if (passedOver == nullptr) passedOver = &unusedRows;
+  MergedCustomers unusedCustomers;
+  if (mergedCustomers == nullptr) mergedCustomers = &unusedCustomers;
+  const std::string label = visibleName(fileName);
+  CsvReader reader(label, source, blockSize);
+  RowConverter converter(passedOver, mergedCustomers);
+  SalesBuilder builder(sales);
+  Error err;
+  if (!readRecordsBeside(&reader, &converter, &builder, second, &err)) {
+    err = readRecords(&reader, &converter, &builder);
+  }
+  for (std::string& name : converter.storeNames()) sales->addStore(std::move(name));
+  if (!err && !converter.foundSalesData()) {
+    err = Error::failure(label +
+                         ": no header row naming the columns Customer, Period, Pill ID and "
+                         "Dispensed");
+  }
+  if (!err) err = checkQuantitySums(fileName, *sales);
+  // A report cut or grown while it was read would make books that look
+  // complete; it may also be the cause of a CSV error.
+  if (file != nullptr && file->changedWhileRead()) {
+    err = Error::failure(label + ": the file changed while it was being read");
+  }
+  return err;
 }
 
 }  // namespace
 
-Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
-                    std::size_t blockSize, PassedOverRows* passedOver, const SecondThread& second) {
-  sales->clear();
-  PassedOverRows unused;
-  if (passedOver == nullptr) passedOver = &unused;
-  const std::string label = visibleName(fileName);
-  CsvReader reader(label, source, blockSize);
-  SalesBuilder builder(sales, passedOver);
-  Error err;
-  if (!readRecordsBeside(&reader, &builder, second, &err)) err = readRecords(&reader, &builder);
-  builder.finish();
-  if (err) return err;
-  if (!builder.foundSalesData()) {
-    return Error::failure(label +
-                          ": no header row naming the columns Customer, Period, Pill ID and "
-                          "Dispensed");
+Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows* passedOver,
+                  const SecondThread& second, MergedCustomers* mergedCustomers) {
+  *passedOver = PassedOverRows();
+  if (mergedCustomers != nullptr) *mergedCustomers = MergedCustomers();
+  std::string_view name = fileName;
+  if (std::size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
   }
-  return checkQuantitySums(fileName, *sales);
+  std::size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  Error err = extension != ".csv" ? Error::failure("Unknown error occurred during file processing")
+                                  : processCSV(fileName, sales, CsvReader::kDefaultBlockSize,
+                                               passedOver, second, mergedCustomers);
+  // What was read before a failure makes no books.
+  if (err) *sales = SalesList();
+  return err;
+}
+
+Error processCSV(const std::string& fileName, SalesList* sales, std::size_t blockSize,
+                 PassedOverRows* passedOver, const SecondThread& second,
+                 MergedCustomers* mergedCustomers) {
+  FileSource file;
+  if (Error err = file.open(fileName)) {
+    FailedSource unopened(std::move(err));
+    return processReport(fileName, &unopened, sales, blockSize, passedOver);
+  }
+  return readReport(fileName, &file, &file, sales, blockSize, passedOver, second, mergedCustomers);
+}
+
+Error processReport(const std::string& fileName, ByteSource* source, SalesList* sales,
+                    std::size_t blockSize, PassedOverRows* passedOver, const SecondThread& second,
+                    MergedCustomers* mergedCustomers) {
+  return readReport(fileName, source, nullptr, sales, blockSize, passedOver, second,
+                    mergedCustomers);
 }
 
 }  // namespace rxsplit

@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <utility>
 
-#include "report/flathashtable.h"
+#include "base/flathashtable.h"
 #include "report/sale.h"
 
 namespace rxsplit {
@@ -53,45 +52,6 @@ class SaleIndex {
 
   FlatHashIndex index_;
   const SalesList* sales_;
-};
-
-/// A SaleIndex whose lookups trail the rows by one: add(row) asks the
-/// memory for the slot of the row's key and looks up the row added before it,
-/// so that the slot is at hand by then. Once the index is far larger than the
-/// cache, a lookup made at once waits for the memory on most rows: the read
-/// step takes a quarter longer.
-/// Each row, in the order added, goes to `handler->mergeOrAdd(row, position,
-/// isNew)` with SaleIndex::findOrAdd's answer for `row.key`, the list's size
-/// offered as the position. The handler must put a sale with that key there
-/// when it is new. finish() hands over the last row: call it before the
-/// sales list is read.
-template <typename Row, typename Handler>
-class PrefetchingSaleIndex {
- public:
-  PrefetchingSaleIndex(const SalesList* sales, Handler* handler)
-      : index_(sales), sales_(sales), handler_(handler) {}
-
-  void add(const Row& row) {
-    index_.prefetch(row.key);
-    if (pending_) lookUp(*pending_);
-    pending_ = row;
-  }
-
-  void finish() {
-    if (pending_) lookUp(*pending_);
-    pending_.reset();
-  }
-
- private:
-  void lookUp(const Row& row) {
-    auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
-    handler_->mergeOrAdd(row, position, isNew);
-  }
-
-  SaleIndex index_;
-  const SalesList* sales_;
-  Handler* handler_;
-  std::optional<Row> pending_;
 };
 
 }  // namespace rxsplit

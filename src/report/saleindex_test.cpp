@@ -60,41 +60,5 @@ TEST(SaleIndex, FindsEverySaleAfterGrowing) {
   }
 }
 
-struct Row {
-  SaleKey key;
-  int number;
-};
-
-/// Appends new sales and keeps what the index handed over, in order.
-struct Recorder {
-  SalesList* sales;
-  std::vector<std::vector<int>> calls;  // row number, position, isNew
-  void mergeOrAdd(const Row& row, std::size_t position, bool isNew) {
-    calls.push_back({row.number, static_cast<int>(position), isNew ? 1 : 0});
-    if (isNew)
-      sales->push_back(
-          sale{row.key.store, row.key.day, row.key.din, 1, TransactionNumber::whole(1)});
-  }
-};
-
-TEST(PrefetchingSaleIndex, HandsOverEveryRowInOrderByFinish) {
-  SalesList sales;
-  sales.addStore("a");
-  Recorder recorder{&sales, {}};
-  PrefetchingSaleIndex<Row, Recorder> index(&sales, &recorder);
-  const Row rows[] = {
-      {{0, 1, 10}, 0}, {{0, 1, 10}, 1}, {{0, 2, 10}, 2}, {{0, 1, 10}, 3}, {{0, 2, 11}, 4},
-  };
-  for (const Row& row : rows) index.add(row);
-  EXPECT_EQ(4u, recorder.calls.size()) << "the last row waits for the next add or finish";
-  index.finish();
-  const std::vector<std::vector<int>> expected = {
-      {0, 0, 1}, {1, 0, 0}, {2, 1, 1}, {3, 0, 0}, {4, 2, 1},
-  };
-  EXPECT_EQ(expected, recorder.calls);
-  index.finish();
-  EXPECT_EQ(expected, recorder.calls) << "a second finish hands over nothing";
-}
-
 }  // namespace
 }  // namespace rxsplit

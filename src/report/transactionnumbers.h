@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/flathashtable.h"
 #include "error.h"
-#include "report/flathashtable.h"
 #include "report/sale.h"
 
 namespace rxsplit {

@@ -1,4 +1,4 @@
-#include "report/flathashtable.h"
+#include "base/flathashtable.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,16 @@ struct Traits {
 std::uint64_t identity(std::uint64_t key) { return key; }
 std::uint64_t fewHashes(std::uint64_t key) { return key % 3; }
 std::uint64_t oneHash(std::uint64_t) { return 42; }
+
+// Hashes that spread, that collide in a few long runs, and that all collide,
+// each with as many operations as keeps the test quick.
+struct HashCase {
+  const char* name;
+  std::uint64_t (*hashOf)(std::uint64_t);
+  int operations;
+};
+const HashCase kHashCases[] = {
+    {"spread", identity, 20000}, {"few hashes", fewHashes, 3000}, {"one hash", oneHash, 1500}};
 
 using Table = FlatHashTable<Entry, Traits>;
 
@@ -64,17 +74,9 @@ TEST(FlatHashTable, AddsOnceAndFindsWhatWasAdded) {
   EXPECT_EQ(nullptr, find(table, traits, 8));
 }
 
-// Against std::unordered_map, through many growths, with hashes that spread,
-// that collide in a few long runs, and that all collide.
+// Against std::unordered_map, through many growths, with each of kHashCases.
 TEST(FlatHashTable, SameAsAStandardMap) {
-  struct Case {
-    const char* name;
-    std::uint64_t (*hashOf)(std::uint64_t);
-    int operations;
-  };
-  const Case cases[] = {
-      {"spread", identity, 20000}, {"few hashes", fewHashes, 3000}, {"one hash", oneHash, 1500}};
-  for (const Case& c : cases) {
+  for (const HashCase& c : kHashCases) {
     SCOPED_TRACE(c.name);
     Traits traits{c.hashOf};
     Table table(traits);
@@ -124,17 +126,9 @@ struct Sequence {
   }
 };
 
-// Against std::unordered_map, through many growths, with hashes that spread,
-// that collide in a few long runs, and that all collide.
+// Against std::unordered_map, through many growths, with each of kHashCases.
 TEST(FlatHashIndex, SameAsAStandardMap) {
-  struct Case {
-    const char* name;
-    std::uint64_t (*hashOf)(std::uint64_t);
-    int operations;
-  };
-  const Case cases[] = {
-      {"spread", identity, 20000}, {"few hashes", fewHashes, 3000}, {"one hash", oneHash, 1500}};
-  for (const Case& c : cases) {
+  for (const HashCase& c : kHashCases) {
     SCOPED_TRACE(c.name);
     FlatHashIndex index;
     Sequence sequence{{}, c.hashOf};

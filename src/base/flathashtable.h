@@ -11,6 +11,13 @@
 
 namespace rxsplit {
 
+/// The hash a flat table places by: any 64-bit hash mixed again, so that its
+/// top bits (the slot) depend on all of its bits.
+inline std::uint64_t mixHash(std::uint64_t hash) {
+  hash ^= hash >> 29;
+  return hash * 0x9E3779B97F4A7C15ULL;
+}
+
 /// A hash table of small entries kept in one array (open addressing, linear
 /// probing, at most half full), so that a lookup is one probe into one array
 /// rather than a walk over nodes. The table holds entries only; what an
@@ -59,8 +66,7 @@ class FlatHashTable {
 
  private:
   std::size_t start(std::uint64_t hash) const {
-    hash ^= hash >> 29;
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> shift_);
+    return static_cast<std::size_t>(mixHash(hash) >> shift_);
   }
 
   template <typename Matches>
@@ -94,7 +100,9 @@ class FlatHashTable {
 
 /// An index of positions in a sequence that holds the keys itself (a list
 /// of records, say), in one array of eight-byte entries: a position and the
-/// upper half of its key's mixed hash, the tag. A lookup asks whether the key
+/// upper half of its key's mixed hash (mixHash), the tag: a slot is the top
+/// bits of the mixed hash, so a tag holds its slot for tables of up to 2^32
+/// slots. A lookup asks whether the key
 /// at a position matches only when the tag does, so a key that is not there
 /// is told from the entries it passes without a read of the sequence, and
 /// growth places the entries from their tags alone. With the tags probes are
@@ -112,7 +120,7 @@ class FlatHashIndex {
   std::pair<std::uint32_t, bool> findOrAdd(std::uint64_t hash, Matches matches,
                                            std::uint32_t position) {
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-    const std::uint64_t mixed = mix(hash);
+    const std::uint64_t mixed = mixHash(hash);
     const auto tag = static_cast<std::uint32_t>(mixed >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = static_cast<std::size_t>(mixed >> shift_);; i = (i + 1) & mask) {
@@ -130,7 +138,8 @@ class FlatHashIndex {
   /// Asks the memory for the slot where a lookup of `hash` begins, so that a
   /// lookup made a little later finds it at hand.
   void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::size_t>(mix(hash) >> shift_)]);
+    if (!slots_.empty())
+      rxsplit::prefetch(&slots_[static_cast<std::size_t>(mixHash(hash) >> shift_)]);
   }
 
  private:
@@ -138,13 +147,6 @@ class FlatHashIndex {
     std::uint32_t positionPlusOne;  // 0 marks an empty slot
     std::uint32_t tag;
   };
-
-  // The same mixing as FlatHashTable's; a slot is the top bits of the mixed
-  // hash, so a tag holds its slot for tables of up to 2^32 slots.
-  static std::uint64_t mix(std::uint64_t hash) {
-    hash ^= hash >> 29;
-    return hash * 0x9E3779B97F4A7C15ULL;
-  }
 
   void grow() {
     std::vector<Entry> old = std::move(slots_);

@@ -1,0 +1,361 @@
+#include "csv/csvcore.h"
+
+#include <array>
+
+#include "csv/findanyof.h"
+
+namespace rxsplit {
+
+enum class CsvState : std::uint8_t {
+  FileStart,      // nothing read yet: a byte-order mark may come
+  Mark1,          // a record whose cell holds EF, the mark's first byte
+  Mark2,          // ... EF BB
+  RecordStart,    // at the start of a line, no record begun
+  LineCR,         // a record whose cell holds a CR only: an empty line if LF follows
+  FieldStart,     // at the start of a cell
+  Unquoted,       // in an unquoted cell
+  UnquotedCR,     // an unquoted cell ending in a CR: a line end if LF follows
+  Quoted,         // in a quoted cell
+  QuotedCR,       // a quoted cell ending in a CR: CRLF becomes LF
+  QuoteInQuoted,  // a quote in a quoted cell: the closing one, or the first of ""
+  AfterQuoteCR,   // a CR after a closing quote: must be a CRLF
+};
+
+namespace {
+
+using State = CsvState;
+constexpr int kStates = static_cast<int>(State::AfterQuoteCR) + 1;
+constexpr int kEnd = 256;  // the end of the input, after every byte
+
+/// What the core does with the byte (or the end) of a transition.
+enum class Action : std::uint8_t {
+  Again,            // the next state takes the same byte
+  Skip,             // the byte is dropped
+  Append,           // the byte goes on the cell (with the plain bytes after it)
+  OpenQuote,        // the cell is quoted
+  EndCell,          // the next cell begins (with its plain bytes)
+  MarkSkipped,      // the record of a byte-order mark is dropped; the line starts after it
+  NewLine,          // a line feed that ends no record
+  NewLineInQuotes,  // a line feed in a quoted cell goes on it
+  CRLFInQuotes,     // the CR that ends the cell becomes this LF
+  EndRecord,        // the record is complete (at a line feed, or at the end)
+  EndRecordDropCR,  // ... without the CR that ends its last cell
+  NoRecord,         // the end, with no record left
+  BareQuote,        // errors; TextAfterQuoteCR names the CR before the byte
+  TextAfterQuote,
+  TextAfterQuoteCR,
+  NotClosed,
+};
+
+struct Transition {
+  State next;
+  Action action;
+  bool begins = false;  // a record begins before the action (at its first byte)
+};
+
+/// The grammar: the next state and the action for the byte `c` (or kEnd)
+/// in `state`.
+constexpr Transition transition(State state, int c) {
+  using S = State;
+  using A = Action;
+  using T = Transition;
+  const bool lf = c == '\n', end = c == kEnd;
+  switch (state) {
+    case S::FileStart:
+      return c == 0xEF ? T{S::Mark1, A::Append, true} : T{S::RecordStart, A::Again};
+    case S::Mark1:
+      return c == 0xBB ? T{S::Mark2, A::Append} : T{S::Unquoted, A::Again};
+    case S::Mark2:
+      return c == 0xBF ? T{S::RecordStart, A::MarkSkipped} : T{S::Unquoted, A::Again};
+    case S::RecordStart:
+      if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
+      if (c == '\r') return {S::LineCR, A::Append, true};
+      if (c == '"') return {S::Quoted, A::OpenQuote, true};
+      return c == ',' ? T{S::FieldStart, A::EndCell, true} : T{S::Unquoted, A::Append, true};
+    case S::LineCR:  // a CR last in the input is dropped
+      if (end || lf) return {S::RecordStart, end ? A::NoRecord : A::NewLine};
+      return {S::Unquoted, A::Again};
+    case S::FieldStart:
+      return c == '"' ? T{S::Quoted, A::OpenQuote} : T{S::Unquoted, A::Again};
+    case S::Unquoted:
+      if (end || lf) return {S::RecordStart, A::EndRecord};
+      if (c == ',') return {S::FieldStart, A::EndCell};
+      if (c == '\r') return {S::UnquotedCR, A::Append};
+      return {S::Unquoted, c == '"' ? A::BareQuote : A::Append};
+    case S::UnquotedCR:
+      return end || lf ? T{S::RecordStart, A::EndRecordDropCR} : T{S::Unquoted, A::Again};
+    case S::Quoted:
+      if (end) return {S::Quoted, A::NotClosed};
+      if (c == '"') return {S::QuoteInQuoted, A::Skip};
+      if (c == '\r') return {S::QuotedCR, A::Append};
+      return {S::Quoted, lf ? A::NewLineInQuotes : A::Append};
+    case S::QuotedCR:
+      return {S::Quoted, lf ? A::CRLFInQuotes : A::Again};
+    case S::QuoteInQuoted:
+      if (end || lf) return {S::RecordStart, A::EndRecord};
+      if (c == '"') return {S::Quoted, A::Append};
+      if (c == ',') return {S::FieldStart, A::EndCell};
+      if (c == '\r') return {S::AfterQuoteCR, A::Skip};
+      return {S::QuoteInQuoted, A::TextAfterQuote};
+    case S::AfterQuoteCR:
+      return end || lf ? T{S::RecordStart, A::EndRecord} : T{S::AfterQuoteCR, A::TextAfterQuoteCR};
+  }
+  return {state, A::Again};
+}
+
+/// The transition that acts, after every Again.
+constexpr Transition resolve(State state, int c) {
+  Transition t = transition(state, c);
+  while (t.action == Action::Again) t = transition(t.next, c);
+  return t;
+}
+
+constexpr auto kTable = [] {
+  std::array<std::array<Transition, 256>, kStates> table{};
+  for (int s = 0; s < kStates; ++s) {
+    for (int c = 0; c < 256; ++c) table[s][c] = resolve(static_cast<State>(s), c);
+  }
+  return table;
+}();
+
+/// The plain bytes of `state`: all but Stops, each appended with no change
+/// of state. The core takes them as a run, many at a time.
+template <State state, char... Stops>
+struct Run {
+  static std::size_t end(const char* data, std::size_t from, std::size_t to) {
+    return findAnyOf<Stops...>(data, from, to);
+  }
+  // Whether every plain byte takes `from` into `state` and is appended, and
+  // (when `from` is `state`) no stop is plain.
+  static constexpr bool takenFrom(State from) {
+    for (int c = 0; c < 256; ++c) {
+      const Transition t = resolve(from, c);
+      const bool plain = t.next == state && t.action == Action::Append && !t.begins;
+      if (((c == static_cast<unsigned char>(Stops)) || ...) ? plain && from == state : !plain) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+using UnquotedRun = Run<State::Unquoted, ',', '"', '\n', '\r'>;
+using QuotedRun = Run<State::Quoted, '"', '\n', '\r'>;
+static_assert(UnquotedRun::takenFrom(State::Unquoted) && QuotedRun::takenFrom(State::Quoted));
+static_assert(UnquotedRun::takenFrom(State::FieldStart));  // the cell after a comma
+
+/// The characters of data[from, to) (a UTF-8 continuation byte after a high
+/// byte is part of the character before it); `*afterHigh` tells whether the
+/// byte before `from` was a high byte, and is left telling it of the last.
+std::int64_t countCharacters(const char* data, std::size_t from, std::size_t to, bool* afterHigh) {
+  std::int64_t count = 0;
+  bool high = *afterHigh;
+  for (std::size_t i = from; i < to; ++i) {
+    auto u = static_cast<unsigned char>(data[i]);
+    if (!((u & 0xC0) == 0x80 && high)) ++count;
+    high = u >= 0x80;
+  }
+  *afterHigh = high;
+  return count;
+}
+
+}  // namespace
+
+CsvCore::CsvCore() : state_(State::FileStart) {}
+
+void CsvCore::feed(std::span<const char> bytes) {
+  bytes_ = bytes.data();
+  pos_ = 0;
+  len_ = bytes.size();
+}
+
+void CsvCore::endInput() { inputEnded_ = true; }
+
+CsvFound CsvCore::next() {
+  if (failed_) return CsvFound::Fault;
+  const char* const bytes = bytes_;
+  std::size_t pos = pos_;
+  const std::size_t len = len_;
+  State state = state_;
+  for (;;) {
+    int c = kEnd;
+    Transition t;
+    if (pos < len) [[likely]] {
+      c = static_cast<unsigned char>(bytes[pos]);
+      t = kTable[static_cast<int>(state)][c];
+    } else if (!inputEnded_) {
+      state_ = state;
+      leavePiece();
+      return CsvFound::NeedInput;
+    } else {
+      t = resolve(state, kEnd);
+    }
+    const std::size_t at = pos++;
+    state = t.next;
+    if (t.begins) beginRecord();
+    switch (t.action) {
+      case Action::Again:  // resolved in the table
+      case Action::Skip:
+        break;
+      case Action::Append:
+        if (state == State::Unquoted) pos = UnquotedRun::end(bytes, pos, len);
+        if (state == State::Quoted) pos = QuotedRun::end(bytes, pos, len);
+        append(at, pos - at);
+        break;
+      case Action::OpenQuote:
+        quoteLine_ = line_;
+        quoteAt_ = at;
+        break;
+      case Action::EndCell:
+        beginCell();
+        pos = UnquotedRun::end(bytes, pos, len);
+        if (pos != at + 1) {
+          state = State::Unquoted;
+          append(at + 1, pos - at - 1);
+        }
+        break;
+      case Action::MarkSkipped:  // the mark takes no column
+        lineStart_ = pos;
+        columnsBefore_ = 0;
+        highBefore_ = false;
+        break;
+      case Action::NewLine:
+        startLine(at);
+        break;
+      case Action::NewLineInQuotes:
+        keepQuoteColumn();
+        startLine(at);
+        append(at, 1);
+        break;
+      case Action::CRLFInQuotes:
+        keepQuoteColumn();
+        startLine(at);
+        copyOf(*cell_).back() = '\n';
+        break;
+      case Action::EndRecordDropCR:
+        if (cell_->copy == Cell::kView)
+          --cell_->size;
+        else
+          copies_[cell_->copy].pop_back();
+        [[fallthrough]];
+      case Action::EndRecord:
+        if (c != kEnd) startLine(at);
+        pos_ = c == kEnd ? at : pos;
+        state_ = state;
+        return endRecord();
+      case Action::NoRecord:
+        pos_ = at;
+        state_ = state;
+        return CsvFound::End;
+      case Action::BareQuote:
+        return fail(line_, columnOf(at), "bare \" in unquoted field");
+      case Action::TextAfterQuote:
+      case Action::TextAfterQuoteCR:
+        return fail(line_, columnOf(at) - (t.action == Action::TextAfterQuoteCR),
+                    "text after closing \" in quoted field");
+      case Action::NotClosed:
+        keepQuoteColumn();
+        return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
+    }
+  }
+}
+
+void CsvCore::cells(std::vector<std::string_view>* cells) const {
+  cells->resize(cellCount_);
+  for (std::size_t i = 0; i < cellCount_; ++i) {
+    const Cell& cell = record_[i];
+    (*cells)[i] = cell.copy == Cell::kView ? std::string_view(bytes_ + cell.begin, cell.size)
+                                           : std::string_view(copies_[cell.copy]);
+  }
+}
+
+// Before the piece is given up, what is still needed of it is taken out:
+// the cells of a record still open, the column of an open quote, the
+// characters of the line so far.
+void CsvCore::leavePiece() {
+  if (state_ != State::FileStart && state_ != State::RecordStart) {
+    for (std::size_t i = 0; i < cellCount_; ++i) copyOf(record_[i]);
+  }
+  if (state_ == State::Quoted || state_ == State::QuotedCR || state_ == State::QuoteInQuoted) {
+    keepQuoteColumn();
+  }
+  columnsBefore_ += countCharacters(bytes_, lineStart_, len_, &highBefore_);
+  lineStart_ = 0;
+  bytes_ = nullptr;
+  pos_ = 0;
+  len_ = 0;
+}
+
+void CsvCore::beginRecord() {
+  recordLine_ = line_;
+  cellCount_ = 0;
+  copyCount_ = 0;
+  beginCell();
+}
+
+inline void CsvCore::beginCell() {
+  if (cellCount_ == record_.size()) [[unlikely]]
+    record_.resize(cellCount_ + 1);
+  cell_ = &record_[cellCount_++];
+  *cell_ = Cell{};
+}
+
+// Bytes go on the view while they follow it in the piece; any others (after
+// a doubled quote, or once the cell is copied) go on a copy.
+inline void CsvCore::append(std::size_t at, std::size_t size) {
+  if (cell_->copy == Cell::kView) [[likely]] {
+    if (cell_->size == 0) cell_->begin = at;
+    if (cell_->begin + cell_->size == at) [[likely]] {
+      cell_->size += size;
+      return;
+    }
+  }
+  copyOf(*cell_).append(bytes_ + at, size);
+}
+
+std::string& CsvCore::copyOf(Cell& cell) {
+  if (cell.copy == Cell::kView) {
+    if (copyCount_ == copies_.size()) copies_.emplace_back();
+    cell.copy = copyCount_++;
+    copies_[cell.copy].assign(bytes_ + cell.begin, cell.size);
+  }
+  return copies_[cell.copy];
+}
+
+CsvFound CsvCore::endRecord() {
+  if (expectedCells_ == 0) expectedCells_ = cellCount_;
+  if (cellCount_ != expectedCells_) {
+    return fail(recordLine_, 0,
+                "record has " + std::to_string(cellCount_) +
+                    (cellCount_ == 1 ? " cell" : " cells") + ", expected " +
+                    std::to_string(expectedCells_));
+  }
+  return CsvFound::Record;
+}
+
+CsvFound CsvCore::fail(std::int64_t line, std::int64_t column, std::string_view what) {
+  fault_ = CsvFault{line, column, std::string(what)};
+  failed_ = true;
+  return CsvFound::Fault;
+}
+
+// The byte at `at` ends a line: the next begins after it.
+void CsvCore::startLine(std::size_t at) {
+  ++line_;
+  lineStart_ = at + 1;
+  columnsBefore_ = 0;
+  highBefore_ = false;
+}
+
+std::int64_t CsvCore::columnOf(std::size_t at) const {
+  bool high = highBefore_;
+  return columnsBefore_ + countCharacters(bytes_, lineStart_, at, &high) + 1;
+}
+
+// The open quote's line or piece is about to be left.
+void CsvCore::keepQuoteColumn() {
+  if (quoteAt_ == SIZE_MAX) return;
+  quoteColumn_ = columnOf(quoteAt_);
+  quoteAt_ = SIZE_MAX;
+}
+
+}  // namespace rxsplit
