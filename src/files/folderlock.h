@@ -33,6 +33,7 @@ class FolderLock {
   void release() noexcept;
 
  private:
+  friend Error lockWorkingFolder(FolderLock* lock);
   friend Error lockFolder(const std::string& folder, FolderLock* lock);
   // A file descriptor on POSIX, a HANDLE on Windows.
   static constexpr std::intptr_t kNone = -1;
