@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error.h"
+#include "files/cleanuplist.h"
 #include "files/outputset.h"
 #include "files/outputtarget.h"
 
@@ -101,9 +102,5 @@ class OutputFile {
   Error failure_;
 };
 
-/// Removes every temporary of the output files that is not in place yet,
-/// and every old content kept during the swap. Async-signal-safe: for a
-/// handler of a signal that ends the process.
-void removeUnfinishedOutput() noexcept;
 
 }  // namespace rxsplit
