@@ -298,7 +298,9 @@ TEST(BooksSetTest, AKillAtAnyMomentIsPutRightByTheNextRun) {
     const Files after = outputs(month.dir);
     EXPECT_TRUE(after == months.old || after == months.now)
         << after.size() << " files, a mix of old and new";
-    if (journal) EXPECT_EQ(months.old, after);
+    if (journal) {
+      EXPECT_EQ(months.old, after);
+    }
     EXPECT_FALSE(journalIn(month.dir));
   }
 }
@@ -426,6 +428,16 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
          return std::string();
        },
        "open north5clinic-purchases.csv: Is a directory"},
+      {"three directories: the first in the run's order is told", false,
+       [](ScratchDir& dir) {
+         for (const char* name : {"clinic-purchases.csv", "mainstpharmacy-purchases.csv",
+                                  "north5clinic-purchases.csv"}) {
+           std::filesystem::remove(dir.path() + "/" + name);
+           dir.makeDirectory(name);
+         }
+         return std::string();
+       },
+       "open mainstpharmacy-purchases.csv: Is a directory"},
       {"an immutable file", false,
        [&](ScratchDir& dir) {
          return setImmutable(path(dir, "north5clinic-purchases.csv"), true)

@@ -23,6 +23,7 @@ struct JournalEntry {
   std::string temporary;  // the new content before the swap; after an exchange, the old
   std::string backup;     // where the old file waits when it is renamed first; "" for a new file
   std::string identity;   // identityOf the new file (the temporary)
+  bool operator==(const JournalEntry&) const = default;
 };
 
 /// The journal's text: the line "rxsplit swap journal 1", one line per

@@ -8,11 +8,6 @@
 namespace rxsplit {
 namespace {
 
-bool operator==(const JournalEntry& a, const JournalEntry& b) {
-  return a.file == b.file && a.temporary == b.temporary && a.backup == b.backup &&
-         a.identity == b.identity;
-}
-
 TEST(SwapJournal, EntriesComeBackAsTheyWentInWhateverTheirNames) {
   const std::vector<std::vector<JournalEntry>> cases = {
       {},
