@@ -309,7 +309,9 @@ TEST(BooksSetTest, TwoFoldersWhoseOutputsLeadIntoOneAreNeverMixed) {
   // Both folders' purchase files are links to the same files in a shared folder.
   const TwoMonths& months = twoMonths(kSomeStores);
   ScratchDir shared;
-  for (const auto& [name, content] : months.old) shared.write(name, content);
+  for (const auto& [name, content] : months.old) {
+    if (name != "CentralSales.csv") shared.write(name, content);
+  }
   MonthRun first(kSomeStores);
   ScratchDir second;
   second.write("March.csv", manyStoresReport(kSomeStores, 3));
