@@ -66,6 +66,13 @@ Error createPrivateTemporary(const std::string& file, bool replacing, const std:
 /// takes the bytes through writeToOutputTarget. "open NAME: REASON".
 Error openTemporary(const std::string& temporary, const std::string& name, int* fd);
 
+// writeToOutputTarget (outputtarget.h), the write() that takes the bytes, is
+// the platform's too, as are lockFolder (folderlock.h) and
+// fatalSignalWaiting (process/signals.h). The platform's file replaces
+// outputtarget_windows.cpp / outputtarget_posix.cpp, which are gone: the
+// order of the calls, the clean-up list, the journal and the refusals live
+// in outputset.cpp, cleanuplist.cpp, swapjournal.cpp and leftovers.cpp.
+
 /// Closes `fd`; nothing when it is -1. Never fails.
 void closeQuietly(int fd);
 
