@@ -3,9 +3,9 @@
 #include <new>
 #include <vector>
 
+#include "files/cleanuplist.h"
 #include "files/folderlock.h"
 #include "files/leftovers.h"
-#include "files/cleanuplist.h"
 #include "files/outputfile.h"
 #include "files/outputset.h"
 #include "output/getstores.h"

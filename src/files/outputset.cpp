@@ -1,9 +1,9 @@
 #include "files/outputset.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
-#include <functional>
 #include <utility>
 
 #include "files/cleanuplist.h"
@@ -150,9 +150,8 @@ Error OutputSet::prepare(const std::vector<std::string>& names) {
     target.file = std::move(place.path);
     target.existed = place.facts.exists;
     const std::string folder = folderOf(target.file);
-    target.identity = target.existed
-                          ? "f" + place.facts.identity
-                          : "n" + folderIdentity(folder) + "/" + baseOf(target.file);
+    target.identity = target.existed ? "f" + place.facts.identity
+                                     : "n" + folderIdentity(folder) + "/" + baseOf(target.file);
     target.folder = folderIndex(folder);
     const std::size_t index = targets_.size();
     auto [entry, added] = byIdentity.emplace(target.identity, index);

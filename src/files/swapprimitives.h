@@ -21,8 +21,8 @@ namespace rxsplit {
 
 /// What the system says of one name.
 struct FileFacts {
-  bool exists = false;    // false: the name is free; nothing below is set
-  std::string identity;   // equal, and only equal, for two names of one file
+  bool exists = false;      // false: the name is free; nothing below is set
+  std::string identity;     // equal, and only equal, for two names of one file
   std::uint64_t links = 0;  // the number of hard links of the file
   bool regular = false;     // a plain file (not a device, FIFO, socket, folder)
   bool directory = false;   // a folder

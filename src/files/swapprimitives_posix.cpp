@@ -283,8 +283,8 @@ Error syncFolder(const std::string& folder, const std::string& name) {
 }
 
 Error writeDurableFile(const std::string& path, const std::string& bytes, const std::string& name) {
-  const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+  const int fd =
+      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Error::system("open", name, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
