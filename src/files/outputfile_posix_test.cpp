@@ -75,6 +75,12 @@ TEST_F(OutputFilePosixTest, FileIsOpenForReadingAndWriting) {
 TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
   std::filesystem::create_directory("taken.csv");
   writeFile("taken.csv/inside", "kept");
+  // Neither can be replaced as one unit, whatever leads to it.
+  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
+  std::filesystem::create_symlink("/dev/full", "full.csv");
+  std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
+  writeFile("linked.csv", "old\n");
+  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
   struct Case {
     std::string name;
     std::string message;
@@ -83,7 +89,12 @@ TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
       {"taken.csv", "open taken.csv: Is a directory"},
       {"missing/out.csv", "open missing/out.csv: No such file or directory"},
       {"", "open : No such file or directory"},
+      {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
+      {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
   };
+  const std::set<std::string> before = entries(".");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OutputFile file;
@@ -94,8 +105,13 @@ TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
     EXPECT_EQ(c.message, file.write("x").message());
     EXPECT_EQ(c.message, file.finish().message());
   }
+  EXPECT_EQ(before, entries("."));
   EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
   EXPECT_EQ("kept", readFile("taken.csv/inside"));
+  EXPECT_EQ("old\n", readFile("other-name.csv"));
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
@@ -212,38 +228,6 @@ TEST_F(OutputFilePosixTest, ASymbolicLinkKeepsItsLinkAndItsFileIsReplaced) {
     EXPECT_EQ((std::set<std::string>{"out.csv", "sub"}), entries("."));
     EXPECT_EQ(std::set<std::string>{"real.csv"}, entries("sub"));
   }
-}
-
-TEST_F(OutputFilePosixTest, WhatCannotBeReplacedAsOneIsRefusedUntouched) {
-  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
-  writeFile("linked.csv", "old\n");
-  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
-  struct Case {
-    std::string name;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
-      {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
-      {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
-      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
-  };
-  const std::set<std::string> before = entries(".");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OutputFile file;
-    Error err = file.create(c.name);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(c.message, err.message());
-    EXPECT_EQ(c.message, file.finish().message());
-  }
-  EXPECT_EQ(before, entries("."));
-  EXPECT_EQ("old\n", readFile("other-name.csv"));
-  struct stat st {};
-  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(OutputFilePosixTest, PermissionsOfTheFileAndItsFolderAreHonoured) {

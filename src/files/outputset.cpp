@@ -8,29 +8,13 @@
 
 #include "files/cleanuplist.h"
 #include "files/leftovers.h"
+#include "files/pathparts.h"
 #include "files/swapjournal.h"
 #include "files/temporaryname.h"
 
 namespace rxsplit {
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-/// "FOLDER/" of `path`, or "" for a name in the working directory.
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 /// Puts `path` on the clean-up list in `*slot`, in place of what was there.
 void listForCleanup(const std::string& path, std::size_t* slot) {
