@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "files/cleanuplist.h"
 #include "files/folderlock.h"
 #include "files/leftovers.h"
 #include "files/outputfile.h"
@@ -71,6 +72,12 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   // Held until the run ends, so that no other run mixes its files with ours.
   FolderLock lock;
   if (Error err = lockWorkingFolder(&lock)) return err;
+  // Before the report is read, so that a run whose report cannot be read
+  // still puts the folder right.
+  bool gaveBack = false;
+  if (Error err = giveBackEarlierRun("", &gaveBack)) return err;
+  if (gaveBack) observer->earlierRunGivenBack();
+  removeLeftovers("", {});
 
   const std::string reading = "reading " + visibleName(report);
   // Carrying on after a report that could not be read would empty
@@ -101,13 +108,15 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
     return err;
   }
 
-  // What runs killed in the middle left; no run of ours is using it now.
-  removeLeftoverTemporaries(outputNames);
-
   // From here on a signal that ends the run removes every temporary, so the
   // old files stay whole.
   CleanupOnFatalSignals removeTemporariesOnSignal(removeUnfinishedOutput);
   OutputSet outputs;
+  // Every other folder the outputs lead into is held as this one is, and
+  // what runs killed in the middle left is cleared; no run of ours is using
+  // those folders now.
+  if (Error err = outputs.holdFolders(outputNames, &gaveBack)) return err;
+  if (gaveBack) observer->earlierRunGivenBack();
   if (Error err = withinMemory("writing " + kCentralSalesName,
                                [&] { return outputs.prepare(outputNames); })) {
     return err;
@@ -122,6 +131,7 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   }
   observer->centralWritten();
   observer->purchasesWritten(stores.size());
+  outputs.removeOldFiles();
   if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));
   if (mergedCustomers.count() > 0) {
     observer->customersMerged(mergedCustomersNotice(report, mergedCustomers));

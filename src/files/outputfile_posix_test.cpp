@@ -28,9 +28,14 @@ class OutputFilePosixTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
+/// A write that finds the disk full, as /dev/full does.
+ssize_t diskFull(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
 TEST_F(OutputFilePosixTest, AFailedFileHasNoRoom) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file(4);
+  OutputFile file(4, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
   ASSERT_TRUE(file.write("abcde"));
   EXPECT_EQ(nullptr, file.room(1));
@@ -43,9 +48,10 @@ TEST_F(OutputFilePosixTest, NewFileGetsReadWriteForAllNarrowedByTheUmask) {
     mode_t saved = ::umask(mask);
     OutputFile file;
     Error err = file.create("out.csv");
+    Error finished = file.finish();
     ::umask(saved);
     ASSERT_FALSE(err);
-    ASSERT_FALSE(file.finish());
+    ASSERT_FALSE(finished);
     struct stat st {};
     ASSERT_EQ(0, ::stat("out.csv", &st));
     EXPECT_EQ(0666 & ~mask, st.st_mode & 07777);
@@ -69,6 +75,12 @@ TEST_F(OutputFilePosixTest, FileIsOpenForReadingAndWriting) {
 TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
   std::filesystem::create_directory("taken.csv");
   writeFile("taken.csv/inside", "kept");
+  // Neither can be replaced as one unit, whatever leads to it.
+  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
+  std::filesystem::create_symlink("/dev/full", "full.csv");
+  std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
+  writeFile("linked.csv", "old\n");
+  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
   struct Case {
     std::string name;
     std::string message;
@@ -77,7 +89,12 @@ TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
       {"taken.csv", "open taken.csv: Is a directory"},
       {"missing/out.csv", "open missing/out.csv: No such file or directory"},
       {"", "open : No such file or directory"},
+      {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
+      {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
   };
+  const std::set<std::string> before = entries(".");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OutputFile file;
@@ -88,13 +105,17 @@ TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
     EXPECT_EQ(c.message, file.write("x").message());
     EXPECT_EQ(c.message, file.finish().message());
   }
+  EXPECT_EQ(before, entries("."));
   EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
   EXPECT_EQ("kept", readFile("taken.csv/inside"));
+  EXPECT_EQ("old\n", readFile("other-name.csv"));
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file(4);
+  OutputFile file(4, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
   ASSERT_FALSE(file.write("abcd"));  // still in the buffer
   const std::string message = "write full.csv: No space left on device";
@@ -105,8 +126,7 @@ TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
 }
 
 TEST_F(OutputFilePosixTest, FailureOfTheLastFlushIsTheResultOfFinish) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file;
+  OutputFile file(OutputFile::kBufferSize, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
   ASSERT_FALSE(file.write("a short output\n"));
   Error err = file.finish();
@@ -208,24 +228,6 @@ TEST_F(OutputFilePosixTest, ASymbolicLinkKeepsItsLinkAndItsFileIsReplaced) {
     EXPECT_EQ((std::set<std::string>{"out.csv", "sub"}), entries("."));
     EXPECT_EQ(std::set<std::string>{"real.csv"}, entries("sub"));
   }
-}
-
-TEST_F(OutputFilePosixTest, WhatIsNoRegularFileIsWrittenInPlace) {
-  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
-  int reader = ::open("pipe.csv", O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  OutputFile file;
-  ASSERT_FALSE(file.create("pipe.csv"));
-  ASSERT_FALSE(file.write("through\n"));
-  ASSERT_FALSE(file.finish());
-  char got[16] = {};
-  EXPECT_EQ(8, ::read(reader, got, sizeof got));
-  EXPECT_EQ("through\n", std::string(got));
-  ::close(reader);
-  struct stat st {};
-  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(std::set<std::string>{"pipe.csv"}, entries("."));
 }
 
 TEST_F(OutputFilePosixTest, PermissionsOfTheFileAndItsFolderAreHonoured) {
