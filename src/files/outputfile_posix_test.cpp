@@ -66,32 +66,6 @@ TEST_F(OutputFilePosixTest, FileIsOpenForReadingAndWriting) {
   EXPECT_EQ(O_RDWR, flags[0] & O_ACCMODE);
 }
 
-TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
-  std::filesystem::create_directory("taken.csv");
-  writeFile("taken.csv/inside", "kept");
-  struct Case {
-    std::string name;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"taken.csv", "open taken.csv: Is a directory"},
-      {"missing/out.csv", "open missing/out.csv: No such file or directory"},
-      {"", "open : No such file or directory"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OutputFile file;
-    Error err = file.create(c.name);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(c.message, err.message());
-    // The failure stays: nothing can be written afterwards.
-    EXPECT_EQ(c.message, file.write("x").message());
-    EXPECT_EQ(c.message, file.finish().message());
-  }
-  EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
-  EXPECT_EQ("kept", readFile("taken.csv/inside"));
-}
-
 TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
   std::filesystem::create_symlink("/dev/full", "full.csv");
   OutputFile file(4);

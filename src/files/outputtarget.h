@@ -29,6 +29,7 @@ struct OutputTarget {
   std::size_t slot = SIZE_MAX;  // the temporary's entry for removeUnfinishedOutput
   std::size_t previousSlot = SIZE_MAX;  // the same for `previous`
   unsigned newMode = 0;                 // for a new file: 0666 narrowed by the umask
+  std::uint32_t attributes = 0;         // Windows: the old file's FILE_ATTRIBUTE_* flags
 };
 
 /// Checks the output file `name` and makes what writing it needs, changing

@@ -11,6 +11,7 @@
 
 #include "files/outputfile.h"
 #include "files/outputtarget.h"
+#include "files/replaceable_windows.h"
 #include "files/temporaryname.h"
 #include "port/windowsapi.h"
 #include "process/signals.h"
@@ -66,33 +67,22 @@ std::string baseOf(const std::string& name) {
 Error placeOne(OutputTarget* target) {
   const std::wstring temporary = fileSystemPath(target->temporary);
   const std::wstring replaced = fileSystemPath(target->replaced);
-  DWORD code = ERROR_FILE_NOT_FOUND;
-  if (target->exists) {
+  if (!target->exists) {
+    setAttributes(temporary, placedAttributes(ExistingOutput()));
+    // Without replacing: a file someone put at the name meanwhile stays.
+    if (!MoveFileExW(temporary.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      const DWORD code = GetLastError();
+      setAttributes(temporary, waitingAttributes(0));
+      return windowsError("rename", target->name, code);
+    }
+  } else {
     const std::string backup = temporaryNameBeside(folderOf(target->replaced),
                                                    baseOf(target->replaced), GetCurrentProcessId());
-    const std::wstring wideBackup = fileSystemPath(backup);
-    // ReplaceFileW keeps the old file's attributes and access list, and the
-    // old file itself under the backup name.
-    if (ReplaceFileW(replaced.c_str(), temporary.c_str(), wideBackup.c_str(),
-                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                     nullptr)) {
-      target->previousSlot = registerPath(wideBackup);
-      target->previous = backup;
-      forgetPath(&target->slot);
-      target->temporary.clear();
-      target->placed = true;
-      return {};
-    }
-    code = GetLastError();
-    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      // The old file went to the backup, the new one did not come: the old
-      // one goes back.
-      MoveFileExW(wideBackup.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
-  }
-  if (code != ERROR_FILE_NOT_FOUND) return windowsError("rename", target->name, code);
-  if (!MoveFileExW(temporary.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return windowsError("rename", target->name, GetLastError());
+    const DWORD code =
+        replaceKeepingOld(replaced, temporary, fileSystemPath(backup), target->attributes);
+    if (code != ERROR_SUCCESS) return windowsError("rename", target->name, code);
+    target->previousSlot = registerPath(fileSystemPath(backup));
+    target->previous = backup;
   }
   forgetPath(&target->slot);
   target->temporary.clear();
@@ -106,8 +96,7 @@ void rollBack(OutputTarget* target) {
   if (target->previous.empty()) {
     DeleteFileW(replaced.c_str());
   } else {
-    MoveFileExW(fileSystemPath(target->previous).c_str(), replaced.c_str(),
-                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    giveBack(fileSystemPath(target->previous), replaced);
   }
   forgetPath(&target->previousSlot);
   target->previous.clear();
@@ -126,33 +115,16 @@ void removeUnfinishedOutput() noexcept {
 Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
   *target = OutputTarget();
   target->name = name;
-  if (name.empty()) return windowsError("open", name, ERROR_PATH_NOT_FOUND);
-  if (name.back() == '/' || name.back() == '\\')
-    return windowsError("open", name, ERROR_ACCESS_DENIED);
-
-  const std::wstring wide = fileSystemPath(name);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists) {
-    const DWORD code = GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND) return windowsError("open", name, code);
+  ExistingOutput existing;
+  if (Error err = checkReplaceable(name, &existing)) return err;
+  if (existing.links > 1) {
+    return Error::failure(name + " cannot be replaced safely: it has other hard links");
   }
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return windowsError("open", name, ERROR_ACCESS_DENIED);
-  }
-  // A read-only file is not replaced behind its back; one that another
-  // program holds against writing (a spreadsheet showing it) could not be
-  // replaced at the end: both fail now, before anything is written.
-  if (exists) {
-    HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());
-    CloseHandle(probe);
-  }
+  const bool exists = existing.exists;
+  target->attributes = existing.attributes;
   target->exists = exists;
   target->replaced = name;
-  std::string identity = utf8Text(wide);
+  std::string identity = utf8Text(fileSystemPath(name));
   for (char& c : identity) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   target->identity = std::move(identity);
 
@@ -160,8 +132,10 @@ Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
     std::string temporary =
         temporaryNameBeside(folderOf(name), baseOf(name), GetCurrentProcessId());
     const std::wstring wideTemporary = fileSystemPath(temporary);
+    // Hidden from its first moment: Explorer shows no temporary during a
+    // run or after a crash.
     HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              CREATE_NEW, waitingAttributes(0), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
