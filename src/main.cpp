@@ -9,6 +9,7 @@
 
 #include "choose/fileselection.h"
 #include "error.h"
+#include "files/outputset.h"
 #include "process/clock.h"
 #include "process/consolewindow.h"
 #include "process/signals.h"
@@ -43,6 +44,10 @@ void check(const rxsplit::Error& err) {
 /// output closed) is let be: the files matter, and they are still written.
 class ProgressLines : public rxsplit::RunObserver {
  public:
+  void earlierRunGivenBack() override {
+    rxsplit::writeStandardError(rxsplit::localTimestamp() + " " + rxsplit::kEarlierRunGivenBack +
+                                "\n");
+  }
   void centralWritten() override {
     std::fputs("CentralSales.csv has been written\n", stdout);
     std::fflush(stdout);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/folderlock.h"
-#include "files/leftovers.h"
+#include "files/cleanuplist.h"
 #include "files/outputfile.h"
 #include "files/outputset.h"
 #include "output/getstores.h"
@@ -70,6 +70,11 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   // Held until the run ends, so that no other run mixes its files with ours.
   FolderLock lock;
   if (Error err = lockWorkingFolder(&lock)) return err;
+  // Before the report is read, so that a run whose report cannot be read
+  // still puts the folder right.
+  bool gaveBack = false;
+  if (Error err = giveBackEarlierRun("", &gaveBack)) return err;
+  if (gaveBack) observer->earlierRunGivenBack();
 
   const std::string reading = "reading " + visibleName(report);
   // Carrying on after a report that could not be read would empty
@@ -98,13 +103,15 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
     return err;
   }
 
-  // What runs killed in the middle left; no run of ours is using it now.
-  removeLeftoverTemporaries(outputNames);
-
   // From here on a signal that ends the run removes every temporary, so the
   // old files stay whole.
   CleanupOnFatalSignals removeTemporariesOnSignal(removeUnfinishedOutput);
   OutputSet outputs;
+  // Every other folder the outputs lead into is held as this one is, and
+  // what runs killed in the middle left is cleared; no run of ours is using
+  // those folders now.
+  if (Error err = outputs.holdFolders(outputNames, &gaveBack)) return err;
+  if (gaveBack) observer->earlierRunGivenBack();
   if (Error err = withinMemory("writing " + kCentralSalesName,
                                [&] { return outputs.prepare(outputNames); })) {
     return err;
@@ -119,6 +126,7 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   }
   observer->centralWritten();
   observer->purchasesWritten(stores.size());
+  outputs.removeOldFiles();
   if (passedOver.count() > 0) observer->rowsPassedOver(passedOverNotice(report, passedOver));
   return {};
 }

@@ -14,6 +14,9 @@ namespace rxsplit {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+  /// An earlier run had stopped while putting its files in place, and its
+  /// files were given their old content back (giveBackEarlierRun).
+  virtual void earlierRunGivenBack() {}
   /// The report has been read into `sales`; nothing is written yet.
   virtual void reportRead(const SalesList& sales) { (void)sales; }
   /// CentralSales.csv is whole in its temporary; nothing is replaced yet.

@@ -203,6 +203,143 @@ TEST(BooksSetTest, SighupLeavesTheWholeOldSetOrTheWholeNewSet) {
   expectTheOldSetOrTheNewSet(SIGHUP);
 }
 
+TEST(BooksSetTest, Sigusr1SigalrmAndSigxcpuLeaveTheWholeOldSetOrTheWholeNewSet) {
+  for (int sig : {SIGUSR1, SIGALRM, SIGXCPU}) {
+    SCOPED_TRACE(sig);
+    expectTheOldSetOrTheNewSet(sig);
+  }
+}
+
+/// The messages of the stamped lines of `err`, in order.
+std::vector<std::string> stampedMessages(const std::string& err) {
+  std::vector<std::string> messages;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const std::size_t end = std::min(err.find('\n', start), err.size());
+    messages.push_back(fatalMessage(err.substr(start, end - start + 1)).value_or("?"));
+    start = end + 1;
+  }
+  return messages;
+}
+
+bool journalIn(const ScratchDir& dir) {
+  return std::filesystem::exists(dir.path() + "/.rxsplit.journal");
+}
+
+const std::string kGivenBack =
+    "an earlier run stopped while putting its files in place; its files were given back their "
+    "old content";
+
+TEST(BooksSetTest, ASignalThatLandsInTheSwapGivesTheOldSetBackWithoutAWord) {
+  for (int sig : {SIGTERM, SIGUSR1}) {
+    SCOPED_TRACE(sig);
+    MonthRun month(kManyStores);
+    TerminalRun& run = *month.run;
+    month.goAhead();
+    ASSERT_TRUE(stopWhen(run, [&] {
+      return inodeOf(month.dir.path() + "/CentralSales.csv") != month.oldCentral;
+    })) << run.describe();
+    if (!journalIn(month.dir)) {
+      std::printf("[  SKIPPED ] stopped once the swap was over\n");
+      run.sendSignal(SIGCONT);
+      run.waitExit();
+      continue;
+    }
+    run.sendSignal(sig);
+    run.sendSignal(SIGCONT);
+    ExitStatus status = run.waitExit();
+    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+    EXPECT_EQ(month.months.old, outputs(month.dir));
+    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(month.dir));
+    const std::vector<std::string> lines = run.screen().lines();
+    EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), kCentralWritten))
+        << run.describe();
+  }
+}
+
+TEST(BooksSetTest, AKillAtAnyMomentIsPutRightByTheNextRun) {
+  const TwoMonths& months = twoMonths(kManyStores);
+  struct Moment {
+    const char* what;
+    std::function<bool(const MonthRun&)> reached;
+  };
+  const Moment moments[] = {
+      {"the temporaries", [](const MonthRun& m) { return hiddenEntries(m.dir).size() >= 100; }},
+      {"the journal", [](const MonthRun& m) { return journalIn(m.dir); }},
+      {"the swap",
+       [](const MonthRun& m) {
+         return inodeOf(m.dir.path() + "/CentralSales.csv") != m.oldCentral;
+       }},
+      {"half the swap",
+       [](const MonthRun& m) {
+         return inodeOf(m.dir.path() + "/store999-purchases.csv") != 0 &&
+                m.dir.read("store999-purchases.csv").value_or("") !=
+                    m.months.old.at("store999-purchases.csv");
+       }},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    MonthRun month(kManyStores);
+    TerminalRun& run = *month.run;
+    month.goAhead();
+    ASSERT_TRUE(stopWhen(run, [&] { return moment.reached(month); })) << run.describe();
+    run.sendSignal(SIGKILL);
+    EXPECT_TRUE(run.waitExit().endedBySignal(SIGKILL));
+    const bool journal = journalIn(month.dir);
+
+    // The next run cannot read its report, and puts the folder right first.
+    month.dir.write("March.csv", "not a report\n");
+    TerminalRun next(month.dir.path());
+    ASSERT_TRUE(choose(next, month.dir.candidates(), "March.csv"));
+    EXPECT_TRUE(next.waitExit().exitedWith(1)) << next.describe();
+    const std::vector<std::string> messages = stampedMessages(next.errors());
+    ASSERT_FALSE(messages.empty()) << escaped(next.errors());
+    EXPECT_EQ(journal, messages.front() == kGivenBack) << escaped(next.errors());
+    const Files after = outputs(month.dir);
+    EXPECT_TRUE(after == months.old || after == months.now)
+        << after.size() << " files, a mix of old and new";
+    if (journal) {
+      EXPECT_EQ(months.old, after);
+    }
+    EXPECT_FALSE(journalIn(month.dir));
+  }
+}
+
+TEST(BooksSetTest, TwoFoldersWhoseOutputsLeadIntoOneAreNeverMixed) {
+  // Both folders' purchase files are links to the same files in a shared folder.
+  const TwoMonths& months = twoMonths(kSomeStores);
+  ScratchDir shared;
+  for (const auto& [name, content] : months.old) shared.write(name, content);
+  MonthRun first(kSomeStores);
+  ScratchDir second;
+  second.write("March.csv", manyStoresReport(kSomeStores, 3));
+  for (ScratchDir* dir : {&first.dir, &second}) {
+    for (const auto& [name, content] : months.old) {
+      if (name == "CentralSales.csv") continue;
+      std::filesystem::remove(dir->path() + "/" + name);
+      std::filesystem::create_symlink(shared.path() + "/" + name, dir->path() + "/" + name);
+    }
+  }
+  first.goAhead();
+  ASSERT_TRUE(stopWhen(*first.run, [&] { return !hiddenEntries(shared).empty(); }))
+      << first.run->describe();
+  ASSERT_TRUE(first.run->waitForStopped(true));
+
+  TerminalRun other(second.path());
+  ASSERT_TRUE(choose(other, second.candidates(), "March.csv"));
+  EXPECT_TRUE(other.waitExit().exitedWith(1)) << other.describe();
+  EXPECT_EQ("another rxsplit run is using this folder; run again when it has ended",
+            fatalMessage(other.errors()))
+      << escaped(other.errors());
+
+  first.run->sendSignal(SIGCONT);
+  EXPECT_TRUE(first.run->waitExit().exitedWith(0)) << first.run->describe();
+  Files expected = months.now;
+  expected.erase("CentralSales.csv");
+  EXPECT_EQ(expected, shared.snapshot());
+  EXPECT_EQ(months.now.at("CentralSales.csv"), first.dir.read("CentralSales.csv").value_or(""));
+}
+
 TEST(BooksSetTest, ASecondRunIsRefusedWhileTheFirstHoldsTheFolder) {
   // Few stores: the second run's list shows them all.
   MonthRun first(kSomeStores);
@@ -291,6 +428,16 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
          return std::string();
        },
        "open north5clinic-purchases.csv: Is a directory"},
+      {"three directories: the first in the run's order is told", false,
+       [](ScratchDir& dir) {
+         for (const char* name : {"clinic-purchases.csv", "mainstpharmacy-purchases.csv",
+                                  "north5clinic-purchases.csv"}) {
+           std::filesystem::remove(dir.path() + "/" + name);
+           dir.makeDirectory(name);
+         }
+         return std::string();
+       },
+       "open mainstpharmacy-purchases.csv: Is a directory"},
       {"an immutable file", false,
        [&](ScratchDir& dir) {
          return setImmutable(path(dir, "north5clinic-purchases.csv"), true)
@@ -329,7 +476,22 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
                                            path(dir, "clinic-purchases.csv"));
          return std::string();
        },
-       "CentralSales.csv and clinic-purchases.csv are the same file"},
+       // Two outputs that are one file have other hard links: that is told first.
+       "CentralSales.csv cannot be replaced safely: it has other hard links"},
+      {"a hard link to a file outside the set", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::create_hard_link(path(dir, "north5clinic-purchases.csv"),
+                                           path(dir, "north5clinic-archive.csv"));
+         return std::string();
+       },
+       "north5clinic-purchases.csv cannot be replaced safely: it has other hard links"},
+      {"a link to a device", false,
+       [&](ScratchDir& dir) {
+         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("/dev/null", path(dir, "north5clinic-purchases.csv"));
+         return std::string();
+       },
+       "north5clinic-purchases.csv cannot be replaced safely: it is not a regular file"},
       {"another user's link in a shared folder", false,
        [&](ScratchDir& dir) -> std::string {
          if (!root || !nobody()) return "needs root to give a link to another user";
@@ -423,7 +585,7 @@ std::string acl(const std::string& file) {
   return out;
 }
 
-TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupLinksAccessListAndAttributes) {
+TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupAccessListAndAttributes) {
   ScratchDir dir;
   dir.write("March.csv", kMarchReport);
   dir.write("CentralSales.csv", "old central\n");
@@ -435,10 +597,6 @@ TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupLinksAccessListAndAttributes) 
     ASSERT_EQ(0, ::chown(path("CentralSales.csv").c_str(), 2002, 3000));
   }
   ASSERT_EQ(0, ::chmod(path("CentralSales.csv").c_str(), 0640));
-  // A second name in another folder, as an import folder keeps it.
-  dir.makeDirectory("import");
-  std::filesystem::create_hard_link(path("mainstpharmacy-purchases.csv"),
-                                    path("import/mainst.csv"));
   const bool hasAttribute =
       ::setxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", "import", 6, 0) == 0;
   const bool hasAcl =
@@ -460,11 +618,6 @@ TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupLinksAccessListAndAttributes) 
   }
   EXPECT_EQ(0640u, st.st_mode & 07777);
   EXPECT_EQ(kMarchCentralSales, dir.read("CentralSales.csv"));
-  struct stat other {};
-  ASSERT_EQ(0, ::stat(path("mainstpharmacy-purchases.csv").c_str(), &st));
-  ASSERT_EQ(0, ::stat(path("import/mainst.csv").c_str(), &other));
-  EXPECT_EQ(st.st_ino, other.st_ino);
-  EXPECT_EQ(kMarchPurchases.at("mainstpharmacy-purchases.csv"), dir.read("import/mainst.csv"));
   if (hasAttribute) {
     char value[16] = {};
     EXPECT_EQ(6, ::getxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", value,

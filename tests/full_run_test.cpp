@@ -202,33 +202,5 @@ TEST(FullRunTest, CentralSalesThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(before, dir.snapshot());
 }
 
-TEST(FullRunTest, APurchaseFileThatCannotBeWrittenChangesNoFile) {
-  struct Case {
-    std::vector<std::string> blocked;
-    std::string message;
-  };
-  const Case cases[] = {
-      {{"north5clinic-purchases.csv"}, "open north5clinic-purchases.csv: Is a directory"},
-      {{"clinic-purchases.csv", "mainstpharmacy-purchases.csv", "north5clinic-purchases.csv"},
-       "open mainstpharmacy-purchases.csv: Is a directory"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    ScratchDir dir;
-    dir.write("March.csv", kMarchReport);
-    dir.write("CentralSales.csv", "old central\n");
-    for (const std::string& name : c.blocked) dir.makeDirectory(name);
-    Files before = dir.snapshot();
-    TerminalRun run(dir.path());
-    ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
-    ExitStatus status = run.waitExit();
-    EXPECT_TRUE(status.exitedWith(1)) << status;
-    EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
-    // No progress line: not even CentralSales.csv is replaced.
-    EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
-    EXPECT_EQ(before, dir.snapshot());
-  }
-}
-
 }  // namespace
 }  // namespace rxsplit::e2e

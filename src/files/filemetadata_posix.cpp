@@ -114,44 +114,4 @@ Error copyFileMetadata(int fromFd, int toFd, const std::string& name) {
   return {};
 }
 
-Error overwriteWithContent(int fromFd, int toFd, const std::string& name) {
-  struct stat from {};
-  struct stat to {};
-  if (::fstat(fromFd, &from) != 0 || ::fstat(toFd, &to) != 0) {
-    return Error::system("write", name, errno);
-  }
-  const off_t size = from.st_size;
-  if (size > 0) {
-    int err;
-    do {
-      err = ::posix_fallocate(toFd, 0, size);
-    } while (err == EINTR);
-    if (err != 0) {
-      // The reservation may have grown the file before it failed.
-      [[maybe_unused]] int restored = ::ftruncate(toFd, to.st_size);
-      return Error::system("write", name, err);
-    }
-  }
-
-  std::vector<char> buffer(1 << 16);
-  off_t offset = 0;
-  while (offset < size) {
-    ssize_t got = ::pread(fromFd, buffer.data(), buffer.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Error::system("write", name, errno);
-    if (got == 0) return Error::system("write", name, EIO);  // shorter than it was
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put =
-          ::pwrite(toFd, buffer.data() + done, static_cast<std::size_t>(got - done), offset + done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Error::system("write", name, errno);
-      done += put;
-    }
-    offset += got;
-  }
-  if (::ftruncate(toFd, size) != 0) return Error::system("write", name, errno);
-  if (::fsync(toFd) != 0) return Error::system("write", name, errno);
-  return {};
-}
-
 }  // namespace rxsplit

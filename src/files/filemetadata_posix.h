@@ -22,13 +22,4 @@ namespace rxsplit {
 /// knows it; the new file may then have some of the attributes.
 Error copyFileMetadata(int fromFd, int toFd, const std::string& name);
 
-/// Makes the file open as `toFd` (read and write) hold exactly the bytes of
-/// the file open as `fromFd`, in place, so that every hard link to it shows
-/// them: reserves the space for the new size first, then writes the bytes
-/// from offset 0, cuts the file to the new size and flushes it to the disk.
-/// A full disk or a file-size limit fails at the reservation, with the old
-/// content unchanged. On failure the error is "write NAME: REASON"; a failure
-/// after the reservation (an I/O error) can leave the file part old, part new.
-Error overwriteWithContent(int fromFd, int toFd, const std::string& name);
-
 }  // namespace rxsplit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "error.h"
@@ -33,6 +34,7 @@ class FolderLock {
 
  private:
   friend Error lockWorkingFolder(FolderLock* lock);
+  friend Error lockFolder(const std::string& folder, FolderLock* lock);
   // A file descriptor on POSIX, a HANDLE on Windows.
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;
@@ -52,5 +54,13 @@ class FolderLock {
 /// Windows: the hidden file ".rxsplit.lock", opened unshared and deleted when
 /// closed (a name beginning with "." is never offered as a report).
 Error lockWorkingFolder(FolderLock* lock);
+
+/// The same lock on `folder` ("" for the working folder; otherwise a path
+/// that ends in a separator), with the same refusal; other failures are
+/// "lock FOLDER: REASON" and "open FOLDER: REASON", FOLDER as given without
+/// its last separator ("." for the working folder). A run that writes into
+/// several folders takes them in the order of their identities, never
+/// waiting, so two runs cannot hold each other up.
+Error lockFolder(const std::string& folder, FolderLock* lock);
 
 }  // namespace rxsplit

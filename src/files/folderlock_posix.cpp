@@ -10,7 +10,6 @@ namespace rxsplit {
 
 namespace {
 
-constexpr const char* kFolder = ".";
 constexpr const char* kInUse =
     "another rxsplit run is using this folder; run again when it has ended";
 
@@ -24,13 +23,18 @@ void FolderLock::release() noexcept {
   handle_ = kNone;
 }
 
-Error lockWorkingFolder(FolderLock* lock) {
+Error lockWorkingFolder(FolderLock* lock) { return lockFolder("", lock); }
+
+Error lockFolder(const std::string& folder, FolderLock* lock) {
   lock->release();
+  std::string shown = folder.empty() ? std::string(".") : folder;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  const std::string path = folder.empty() ? std::string(".") : folder;
   int fd;
   do {
-    fd = ::open(kFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Error::system("open", kFolder, errno);
+  if (fd < 0) return Error::system("open", shown, errno);
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -39,7 +43,7 @@ Error lockWorkingFolder(FolderLock* lock) {
     const int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK) return Error::failure(kInUse);
-    return Error::system("lock", kFolder, err);
+    return Error::system("lock", shown, err);
   }
   lock->handle_ = fd;
   return {};

@@ -45,8 +45,12 @@ TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
       {"..CentralSales.csv.a8Kx2Q", false},
       {".CentralSales.a8Kx2Q", false},
       {".CentralSales.csv.bak.a8Kx2Q", false},
-      // Another output's temporary, perhaps that of a run in progress elsewhere.
-      {".south-purchases.csv.a8Kx2Q", false},
+      // A purchase file of a store that left the report: the program's own
+      // pattern, whatever the store.
+      {".south-purchases.csv.a8Kx2Q", true},
+      {".-purchases.csv.a8Kx2Q", false},
+      {".south-purchases.csv.bak.a8Kx2Q", false},
+      // Another file's temporary.
       {".March.csv.a8Kx2Q", false},
       {"." + longName.substr(0, 199) + ".Ab3dE9", false},
   };
@@ -59,7 +63,7 @@ TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
   for (const Case& c : cases) std::ofstream(c.name) << "x";
   std::filesystem::create_directory(".CentralSales.csv.folder");
 
-  removeLeftoverTemporaries({"CentralSales.csv", "north-purchases.csv", longName});
+  removeLeftovers("", {"CentralSales.csv", "north-purchases.csv", longName});
 
   std::set<std::string> expected = {".CentralSales.csv.folder"};
   for (const Case& c : cases) {
@@ -68,12 +72,21 @@ TEST(Leftovers, OnlyTemporariesOfTheOutputsAreRemoved) {
   EXPECT_EQ(expected, entries());
 }
 
-TEST(Leftovers, NoOutputsRemoveNothing) {
+TEST(Leftovers, OnlyTheOwnPatternsWithoutOutputsAndInTheFolderGiven) {
   ScratchDir scratch;
   ASSERT_TRUE(scratch.enter());
-  std::ofstream(".CentralSales.csv.a8Kx2Q") << "x";
-  removeLeftoverTemporaries({});
-  EXPECT_EQ(std::set<std::string>{".CentralSales.csv.a8Kx2Q"}, entries());
+  std::filesystem::create_directory("shared");
+  for (const char* folder : {"", "shared/"}) {
+    for (const char* name : {".CentralSales.csv.a8Kx2Q", ".north-purchases.csv.000000",
+                             ".March.csv.a8Kx2Q", ".rxsplit.journal"}) {
+      std::ofstream(std::string(folder) + name) << "x";
+    }
+  }
+  removeLeftovers("shared/", {});
+  EXPECT_EQ((std::set<std::string>{".March.csv.a8Kx2Q", ".rxsplit.journal"}), entries("shared"));
+  EXPECT_EQ((std::set<std::string>{".CentralSales.csv.a8Kx2Q", ".north-purchases.csv.000000",
+                                   ".March.csv.a8Kx2Q", ".rxsplit.journal", "shared"}),
+            entries());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ OutputFile::OutputFile(std::size_t bufferSize, WriteFunction writeFunction)
 OutputFile::~OutputFile() {
   // Reached without finish() only after a failure or an exception: the
   // buffer's bytes are dropped and the old file stays.
-  if (target_ != nullptr && !target_->whole) discardOutputTarget(target_);
+  if (target_ != nullptr && target_->state == TargetState::kPrepared) discardOutputTarget(target_);
 }
 
 Error OutputFile::create(const std::string& name, OutputSet* set) {
@@ -70,10 +70,11 @@ Error OutputFile::flush() {
 
 Error OutputFile::finish() {
   if (Error err = flush()) return err;
-  if (target_->whole) return Error();
+  if (target_->state != TargetState::kPrepared) return Error();
   if (Error err = completeOutputTarget(target_)) return fail(std::move(err));
   if (ownSet_) {
     if (Error err = ownSet_->putInPlace()) return fail(std::move(err));
+    ownSet_->removeOldFiles();
   }
   return Error();
 }

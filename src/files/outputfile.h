@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error.h"
+#include "files/cleanuplist.h"
 #include "files/outputset.h"
 #include "files/outputtarget.h"
 
@@ -21,17 +22,18 @@ namespace rxsplit {
 /// is written to the file in one piece, at the end.
 ///
 /// A regular file, or a name not there yet, is written into a hidden
-/// temporary file beside it (see OutputSet and prepareOutputTarget), private
-/// to this user until it is whole; the old file receives no byte meanwhile.
-/// Created as part of an OutputSet, the file waits whole in its temporary
-/// after finish() until the set puts all its files in place; created alone,
-/// finish() puts it in place at once, as a set of one. After any failure,
-/// or destruction without finish(), the temporary is gone and the old file
-/// is untouched. An existing file keeps its owner, group, permission bits,
-/// access list, extended attributes and hard links; a new one gets 0666
-/// narrowed by the umask. A name that is a symbolic link keeps its link: the
-/// file it leads to is replaced. Anything that is not a regular file (a
-/// device such as /dev/full, a FIFO) is opened and written in place.
+/// temporary file beside it (see OutputSet), private to this user until it
+/// is whole; the old file receives no byte meanwhile. Created as part of an
+/// OutputSet, the file waits whole in its temporary after finish() until
+/// the set puts all its files in place; created alone, finish() puts it in
+/// place at once, as a set of one. After any failure, or destruction
+/// without finish(), the temporary is gone and the old file is untouched.
+/// An existing file keeps its owner, group, permission bits, access list
+/// and extended attributes; a new one gets 0666 narrowed by the umask. A
+/// name that is a symbolic link keeps its link: the file it leads to is
+/// replaced. A file with other hard links, and anything that is not a
+/// regular file (a device such as /dev/full, a FIFO), is refused: it
+/// cannot be replaced as one unit.
 ///
 /// The first failure of the file is kept: every later write(), flush() and
 /// finish() returns that same error at once and sends nothing more to the
@@ -101,9 +103,5 @@ class OutputFile {
   Error failure_;
 };
 
-/// Removes every temporary of the output files that is not in place yet,
-/// and every old content kept during the swap. Async-signal-safe: for a
-/// handler of a signal that ends the process.
-void removeUnfinishedOutput() noexcept;
 
 }  // namespace rxsplit

@@ -28,9 +28,14 @@ class OutputFilePosixTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
   ScratchDir scratch_;
 };
+/// A write that finds the disk full, as /dev/full does.
+ssize_t diskFull(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
 TEST_F(OutputFilePosixTest, AFailedFileHasNoRoom) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file(4);
+  OutputFile file(4, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
   ASSERT_TRUE(file.write("abcde"));
   EXPECT_EQ(nullptr, file.room(1));
@@ -43,9 +48,10 @@ TEST_F(OutputFilePosixTest, NewFileGetsReadWriteForAllNarrowedByTheUmask) {
     mode_t saved = ::umask(mask);
     OutputFile file;
     Error err = file.create("out.csv");
+    Error finished = file.finish();
     ::umask(saved);
     ASSERT_FALSE(err);
-    ASSERT_FALSE(file.finish());
+    ASSERT_FALSE(finished);
     struct stat st {};
     ASSERT_EQ(0, ::stat("out.csv", &st));
     EXPECT_EQ(0666 & ~mask, st.st_mode & 07777);
@@ -67,8 +73,7 @@ TEST_F(OutputFilePosixTest, FileIsOpenForReadingAndWriting) {
 }
 
 TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file(4);
+  OutputFile file(4, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
   ASSERT_FALSE(file.write("abcd"));  // still in the buffer
   const std::string message = "write full.csv: No space left on device";
@@ -79,8 +84,7 @@ TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
 }
 
 TEST_F(OutputFilePosixTest, FailureOfTheLastFlushIsTheResultOfFinish) {
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  OutputFile file;
+  OutputFile file(OutputFile::kBufferSize, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
   ASSERT_FALSE(file.write("a short output\n"));
   Error err = file.finish();
@@ -184,22 +188,36 @@ TEST_F(OutputFilePosixTest, ASymbolicLinkKeepsItsLinkAndItsFileIsReplaced) {
   }
 }
 
-TEST_F(OutputFilePosixTest, WhatIsNoRegularFileIsWrittenInPlace) {
+TEST_F(OutputFilePosixTest, WhatCannotBeReplacedAsOneIsRefusedUntouched) {
   ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
-  int reader = ::open("pipe.csv", O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  OutputFile file;
-  ASSERT_FALSE(file.create("pipe.csv"));
-  ASSERT_FALSE(file.write("through\n"));
-  ASSERT_FALSE(file.finish());
-  char got[16] = {};
-  EXPECT_EQ(8, ::read(reader, got, sizeof got));
-  EXPECT_EQ("through\n", std::string(got));
-  ::close(reader);
+  std::filesystem::create_symlink("/dev/full", "full.csv");
+  std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
+  writeFile("linked.csv", "old\n");
+  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
+      {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
+  };
+  const std::set<std::string> before = entries(".");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile file;
+    Error err = file.create(c.name);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(c.message, err.message());
+    EXPECT_EQ(c.message, file.finish().message());
+  }
+  EXPECT_EQ(before, entries("."));
+  EXPECT_EQ("old\n", readFile("other-name.csv"));
   struct stat st {};
   ASSERT_EQ(0, ::lstat("pipe.csv", &st));
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(std::set<std::string>{"pipe.csv"}, entries("."));
 }
 
 TEST_F(OutputFilePosixTest, PermissionsOfTheFileAndItsFolderAreHonoured) {

@@ -28,6 +28,23 @@ bool heldByAnother(const std::wstring& path) {
   return false;
 }
 
+bool identify(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+bool sameFile(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return identify(a, &first) && identify(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 }  // namespace
 
 Error checkReplaceable(const std::string& name, ExistingOutput* existing) {
@@ -115,6 +132,11 @@ unsigned long replaceKeepingOld(const std::wstring& file, const std::wstring& te
 }
 
 unsigned long giveBack(const std::wstring& backup, const std::wstring& file) {
+  // Stopped between the link and the rename, the two names are one file,
+  // and a rename between them would leave both.
+  if (sameFile(backup, file)) {
+    return DeleteFileW(backup.c_str()) ? ERROR_SUCCESS : GetLastError();
+  }
   if (!MoveFileExW(backup.c_str(), file.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return GetLastError();

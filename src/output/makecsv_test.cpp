@@ -10,6 +10,9 @@
 #include <limits>
 #include <string>
 
+#ifndef _WIN32
+#include "testing/filesizelimit.h"
+#endif
 #include "testing/salesfromtexts.h"
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
@@ -78,17 +81,18 @@ TEST_F(MakeCSVTest, FileThatCannotBeCreatedIsLeftAlone) {
 
 TEST_F(MakeCSVTest, FailedWriteIsReturned) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no device that refuses writes, like /dev/full";
-#endif
-  std::filesystem::create_symlink("/dev/full", "CentralSales.csv");
+  GTEST_SKIP() << "Windows has no file size limit to make a write fail";
+#else
   std::vector<SaleFields> many(300, SaleFields{"Store", "2020-01-01", 1, 1, "T1"});
   // A short output fails only at the last flush; a long one at a record.
   for (const std::vector<SaleFields>& fields : {std::vector<SaleFields>{}, many}) {
     SCOPED_TRACE(fields.size());
+    FileSizeLimit full(10);
     Error err = MakeCSV(salesFromTexts(fields));
     ASSERT_TRUE(err);
-    EXPECT_EQ("write CentralSales.csv: No space left on device", err.message());
+    EXPECT_EQ("write CentralSales.csv: File too large", err.message());
   }
+#endif
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "output/getstores.h"
 #include "output/makecsv.h"
 #include "output/saletexts.h"
+#ifndef _WIN32
+#include "testing/filesizelimit.h"
+#endif
 #include "testing/salesfromtexts.h"
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
@@ -256,15 +259,21 @@ TEST_F(WriteRunTest, FailedPurchaseFilesAreCountedAndTheOthersWritten) {
 
 TEST_F(WriteRunTest, FailedWriteOfAPurchaseFileIsReturned) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no device that refuses writes, like /dev/full";
-#endif
-  std::filesystem::create_symlink("/dev/full", "a-purchases.csv");
-  Error err =
-      writeAll(salesFromTexts({{"A", "2020-01-01", 1, 1, "T1"}, {"B", "2020-01-01", 2, 2, "T2"}}));
+  GTEST_SKIP() << "Windows has no file size limit to make a write fail";
+#else
+  // a-purchases.csv is the longer: a limit at b-purchases.csv's size stops it alone.
+  const std::string b = std::string(kPurchaseHeader) + "\"T2\",\"2\",\"1\",\"2.0\",\"2020-01-01\"\n";
+  const SalesList sales =
+      salesFromTexts({{"A", "2020-01-01", 1, 1234.5, "T1000"}, {"B", "2020-01-01", 2, 2, "T2"}});
+  Error err;
+  {
+    FileSizeLimit full(b.size());
+    err = MakePurchaseFiles(sales, GetStores(sales));
+  }
   ASSERT_TRUE(err);
-  EXPECT_EQ("write a-purchases.csv: No space left on device", err.message());
-  EXPECT_EQ(std::string(kPurchaseHeader) + "\"T2\",\"2\",\"1\",\"2.0\",\"2020-01-01\"\n",
-            readFile("b-purchases.csv"));
+  EXPECT_EQ("write a-purchases.csv: File too large", err.message());
+  EXPECT_EQ(b, readFile("b-purchases.csv"));
+#endif
 }
 
 TEST_F(WriteRunTest, CentralFileThatCannotBeCreatedStopsBeforeAnyPurchaseFile) {

@@ -2,13 +2,31 @@
 
 #include <signal.h>
 
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 namespace rxsplit {
 
 // POSIX only: what every handler of the signals that end a run shares.
 
+/// The first real-time signal a program may handle: glibc keeps the two
+/// below it for its threads (SIGRTMIN is not a constant).
+inline constexpr int kFirstRealTimeSignal = 34;
+inline constexpr int kSignalCount = 65;  // _NSIG on Linux
+
 /// The signals after which the program cleans up (the terminal, the output
-/// files' temporaries) before it ends as the signal does.
-inline constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+/// files' temporaries) before it ends as the signal does: every
+/// asynchronous signal whose default action ends the process.
+inline constexpr auto kFatalSignals = [] {
+  constexpr int kNamed[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+  std::array<int, std::size(kNamed) + (kSignalCount - kFirstRealTimeSignal)> all{};
+  std::size_t at = 0;
+  for (int signal : kNamed) all[at++] = signal;
+  for (int signal = kFirstRealTimeSignal; signal < kSignalCount; ++signal) all[at++] = signal;
+  return all;
+}();
 
 /// The end of a handler of one of kFatalSignals: puts the signal's default
 /// action back and raises it, so the process ends with the status the

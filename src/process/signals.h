@@ -15,8 +15,11 @@ void ignoreBrokenPipe();
 /// Nothing on Windows, which has no such limit.
 void ignoreFileSizeLimitSignal();
 
-/// While it lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT first call `cleanup`
-/// and then end the process as the signal does by default. `cleanup` runs in
+/// While it lives, every asynchronous signal whose default action ends the
+/// process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+/// SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time
+/// signals, where the system has them) first calls `cleanup`
+/// and then ends the process as the signal does by default. `cleanup` runs in
 /// the signal handler, so it must be async-signal-safe. A signal that was
 /// ignored when the object was made stays ignored. The destructor puts the
 /// actions it found back. One at a time.
@@ -30,7 +33,14 @@ class CleanupOnFatalSignals {
   CleanupOnFatalSignals& operator=(const CleanupOnFatalSignals&) = delete;
 };
 
-/// While it lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGTSTP are held
+/// Whether a signal held by FatalSignalsHeld is waiting that will end the
+/// process once let through (one CleanupOnFatalSignals handles, not one
+/// that is ignored, nor SIGTSTP); on Windows, a console control event
+/// waiting for the hold to end. The swap of the output set asks between its
+/// steps, so that it can give every file back first.
+bool fatalSignalWaiting();
+
+/// While it lives, the signals CleanupOnFatalSignals names and SIGTSTP are held
 /// off: one that comes meanwhile takes effect when the object dies, so a
 /// short step is never cut in the middle. Objects may nest.
 /// On Windows the console's control events wait the same way before the

@@ -61,6 +61,17 @@ CleanupOnFatalSignals::~CleanupOnFatalSignals() {
   gCleanup = nullptr;
 }
 
+bool fatalSignalWaiting() {
+  sigset_t waiting;
+  if (sigpending(&waiting) != 0) return false;
+  for (int signal : kFatalSignals) {
+    if (sigismember(&waiting, signal) != 1) continue;
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) return true;
+  }
+  return false;
+}
+
 static_assert(sizeof(sigset_t) <= sizeof(std::uint64_t[16]));
 
 FatalSignalsHeld::FatalSignalsHeld() {
