@@ -16,6 +16,7 @@ constexpr std::uint32_t kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDD
                                     FILE_ATTRIBUTE_TEMPORARY;
 
 bool gWithoutHardLinks = false;
+void (*gBetweenRenames)() = nullptr;
 
 // Whether another handle is open on the file `path`: nothing can be renamed
 // over such a file, even when it lets others delete it; it can be moved
@@ -108,6 +109,7 @@ unsigned long replaceKeepingOld(const std::wstring& file, const std::wstring& te
   DWORD code = ERROR_SUCCESS;
   if (!gWithoutHardLinks && !heldByAnother(file) &&
       CreateHardLinkW(backup.c_str(), file.c_str(), nullptr)) {
+    if (gBetweenRenames != nullptr) gBetweenRenames();
     if (MoveFileExW(temporary.c_str(), file.c_str(), kOver)) {
       // Only now is `backup` the old file's one name: hiding it earlier
       // would have hidden `file`.
@@ -123,6 +125,7 @@ unsigned long replaceKeepingOld(const std::wstring& file, const std::wstring& te
     code = GetLastError();
   } else {
     setAttributes(backup, waitingAttributes(oldAttributes));
+    if (gBetweenRenames != nullptr) gBetweenRenames();
     if (MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) return ERROR_SUCCESS;
     code = GetLastError();
     giveBack(backup, file);
@@ -148,6 +151,9 @@ unsigned long giveBack(const std::wstring& backup, const std::wstring& file) {
   return ERROR_SUCCESS;
 }
 
-void actAsWithoutHardLinks(bool without) { gWithoutHardLinks = without; }
+void actAsWithoutHardLinks(bool without, void (*between)()) {
+  gWithoutHardLinks = without;
+  gBetweenRenames = between;
+}
 
 }  // namespace rxsplit

@@ -67,7 +67,9 @@ unsigned long replaceKeepingOld(const std::wstring& file, const std::wstring& te
 unsigned long giveBack(const std::wstring& backup, const std::wstring& file);
 
 /// For tests: the next calls of replaceKeepingOld act as on a volume without
-/// hard links (`without` true) or as the volume allows (false).
-void actAsWithoutHardLinks(bool without);
+/// hard links (`without` true) or as the volume allows (false), and call
+/// `between` (when not null) after the old file is linked or moved to its
+/// backup, before the temporary is renamed over the name.
+void actAsWithoutHardLinks(bool without, void (*between)() = nullptr);
 
 }  // namespace rxsplit

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 
+#include "files/outputtarget.h"
 #include "files/replaceable_windows.h"
 #include "files/swapprimitives.h"
 #include "files/temporaryname.h"
@@ -60,9 +63,9 @@ void keepCreationTimeAndAccess(HANDLE old, HANDLE temporary) {
   // Entries the old file inherited are inherited afresh from the folder;
   // a list that inherits nothing stays so.
   const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
   SetSecurityInfo(temporary, SE_FILE_OBJECT, what, nullptr, nullptr, access, nullptr);
   LocalFree(descriptor);
 }
@@ -132,10 +135,9 @@ Error openTemporary(const std::string& temporary, const std::string& name, int* 
   *fd = -1;
   // WRITE_DAC and READ_CONTROL, which the owner always has: the old file's
   // access list is given to it before it is closed.
-  HANDLE handle = CreateFileW(fileSystemPath(temporary).c_str(),
-                              GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(
+      fileSystemPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());
   const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
   if (opened < 0) {
@@ -144,6 +146,11 @@ Error openTemporary(const std::string& temporary, const std::string& name, int* 
   }
   *fd = opened;
   return {};
+}
+
+ssize_t writeToOutputTarget(int fd, const void* data, std::size_t size) {
+  // One WriteFile on a binary descriptor, the system's error as errno.
+  return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
 void closeQuietly(int fd) {
@@ -193,8 +200,7 @@ Error placeKeepingOld(const std::string& temporary, const std::string& file,
   *way = PlaceWay::kBackup;
   const DWORD attributes = GetFileAttributesW(wideFile.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return windowsError("rename", name, GetLastError());
-  const DWORD code =
-      replaceKeepingOld(wideFile, wideTemporary, fileSystemPath(backup), attributes);
+  const DWORD code = replaceKeepingOld(wideFile, wideTemporary, fileSystemPath(backup), attributes);
   if (code != ERROR_SUCCESS) return windowsError("rename", name, code);
   return {};
 }
