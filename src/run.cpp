@@ -3,8 +3,9 @@
 #include <new>
 #include <vector>
 
-#include "files/folderlock.h"
 #include "files/cleanuplist.h"
+#include "files/folderlock.h"
+#include "files/leftovers.h"
 #include "files/outputfile.h"
 #include "files/outputset.h"
 #include "output/getstores.h"
@@ -75,6 +76,7 @@ Error runReport(const std::string& report, RunObserver* observer, const SecondTh
   bool gaveBack = false;
   if (Error err = giveBackEarlierRun("", &gaveBack)) return err;
   if (gaveBack) observer->earlierRunGivenBack();
+  removeLeftovers("", {});
 
   const std::string reading = "reading " + visibleName(report);
   // Carrying on after a report that could not be read would empty

@@ -35,18 +35,20 @@ class RunObserver {
 
 /// The run once the report is chosen: takes the working folder's lock
 /// (lockWorkingFolder: "another rxsplit run is using this folder; run again
-/// when it has ended") and holds it to the end, reads `report` (ProcessFile), checks
-/// the output names (checkOutputNames), prepares every output file as one
-/// OutputSet, writes CentralSales.csv (MakeCSV) and one purchase file per
-/// store (GetStores, MakePurchaseFiles), at the same time when `second`
-/// lends a second thread, and puts them all in place,
-/// telling `observer` after each step.
+/// when it has ended") and holds it to the end, gives back what an earlier
+/// run left half put in place (giveBackEarlierRun, told to `observer`),
+/// reads `report` (ProcessFile), checks the output names
+/// (checkOutputNames), holds every other folder the outputs lead into,
+/// prepares every output file as one OutputSet, writes CentralSales.csv
+/// (MakeCSV) and one purchase file per store (GetStores,
+/// MakePurchaseFiles), at the same time when `second` lends a second
+/// thread, and puts them all in place, telling `observer` after each step.
 /// Returns the first failure unchanged; until every file is whole no old
-/// file is changed, and a failure or a signal (SIGINT, SIGTERM, SIGHUP,
-/// SIGQUIT) before that removes every temporary. Running out of memory
-/// gives "out of memory while reading March.csv", "out of memory while
-/// writing CentralSales.csv" or "out of memory while writing the purchase
-/// files".
+/// file is changed, and a failure or a signal that ends the run (see
+/// CleanupOnFatalSignals) before the set stands gives every old file back
+/// and removes every temporary. Running out of memory gives "out of memory
+/// while reading March.csv", "out of memory while writing CentralSales.csv"
+/// or "out of memory while writing the purchase files".
 /// The files and every message are the same whether or not `second` has a
 /// thread to lend.
 Error runReport(const std::string& report, RunObserver* observer,

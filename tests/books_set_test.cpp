@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -257,8 +259,39 @@ TEST(BooksSetTest, ASignalThatLandsInTheSwapGivesTheOldSetBackWithoutAWord) {
   }
 }
 
-TEST(BooksSetTest, AKillAtAnyMomentIsPutRightByTheNextRun) {
+/// Kills a run of kManyStores stores with SIGKILL once `reached` holds (or
+/// lets it end, when it ends first), then starts the next run in the folder
+/// with a report it cannot read: the folder must hold the whole old set, or
+/// the whole new set when the killed run had put it in place.
+void expectAKillPutRightByTheNextRun(const std::function<bool(const MonthRun&)>& reached) {
   const TwoMonths& months = twoMonths(kManyStores);
+  MonthRun month(kManyStores);
+  TerminalRun& run = *month.run;
+  month.goAhead();
+  if (stopWhen(run, [&] { return reached(month); })) {
+    run.sendSignal(SIGKILL);
+    EXPECT_TRUE(run.waitExit().endedBySignal(SIGKILL));
+  }
+  const bool journal = journalIn(month.dir);
+
+  // The next run cannot read its report, and puts the folder right first.
+  month.dir.write("March.csv", "not a report\n");
+  TerminalRun next(month.dir.path());
+  ASSERT_TRUE(choose(next, month.dir.candidates(), "March.csv"));
+  EXPECT_TRUE(next.waitExit().exitedWith(1)) << next.describe();
+  const std::vector<std::string> messages = stampedMessages(next.errors());
+  ASSERT_FALSE(messages.empty()) << escaped(next.errors());
+  EXPECT_EQ(journal, messages.front() == kGivenBack) << escaped(next.errors());
+  const Files after = outputs(month.dir);
+  EXPECT_TRUE(after == months.old || after == months.now)
+      << after.size() << " files, a mix of old and new";
+  if (journal) {
+    EXPECT_EQ(months.old, after);
+  }
+  EXPECT_FALSE(journalIn(month.dir));
+}
+
+TEST(BooksSetTest, AKillAtAnyMomentIsPutRightByTheNextRun) {
   struct Moment {
     const char* what;
     std::function<bool(const MonthRun&)> reached;
@@ -279,29 +312,22 @@ TEST(BooksSetTest, AKillAtAnyMomentIsPutRightByTheNextRun) {
   };
   for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.what);
-    MonthRun month(kManyStores);
-    TerminalRun& run = *month.run;
-    month.goAhead();
-    ASSERT_TRUE(stopWhen(run, [&] { return moment.reached(month); })) << run.describe();
-    run.sendSignal(SIGKILL);
-    EXPECT_TRUE(run.waitExit().endedBySignal(SIGKILL));
-    const bool journal = journalIn(month.dir);
+    expectAKillPutRightByTheNextRun(moment.reached);
+  }
+}
 
-    // The next run cannot read its report, and puts the folder right first.
-    month.dir.write("March.csv", "not a report\n");
-    TerminalRun next(month.dir.path());
-    ASSERT_TRUE(choose(next, month.dir.candidates(), "March.csv"));
-    EXPECT_TRUE(next.waitExit().exitedWith(1)) << next.describe();
-    const std::vector<std::string> messages = stampedMessages(next.errors());
-    ASSERT_FALSE(messages.empty()) << escaped(next.errors());
-    EXPECT_EQ(journal, messages.front() == kGivenBack) << escaped(next.errors());
-    const Files after = outputs(month.dir);
-    EXPECT_TRUE(after == months.old || after == months.now)
-        << after.size() << " files, a mix of old and new";
-    if (journal) {
-      EXPECT_EQ(months.old, after);
-    }
-    EXPECT_FALSE(journalIn(month.dir));
+TEST(BooksSetTest, AKillAtRandomMomentsIsPutRightByTheNextRun) {
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int i = 0; i < 4; ++i) {
+    const auto after = milliseconds(std::uniform_int_distribution<int>(0, 1500)(random));
+    SCOPED_TRACE(std::to_string(after.count()) + " ms after the go-ahead");
+    std::optional<std::chrono::steady_clock::time_point> start;
+    expectAKillPutRightByTheNextRun([&](const MonthRun&) {
+      if (!start) start = std::chrono::steady_clock::now();
+      return std::chrono::steady_clock::now() - *start >= after;
+    });
   }
 }
 
@@ -309,7 +335,9 @@ TEST(BooksSetTest, TwoFoldersWhoseOutputsLeadIntoOneAreNeverMixed) {
   // Both folders' purchase files are links to the same files in a shared folder.
   const TwoMonths& months = twoMonths(kSomeStores);
   ScratchDir shared;
-  for (const auto& [name, content] : months.old) shared.write(name, content);
+  for (const auto& [name, content] : months.old) {
+    if (name != "CentralSales.csv") shared.write(name, content);
+  }
   MonthRun first(kSomeStores);
   ScratchDir second;
   second.write("March.csv", manyStoresReport(kSomeStores, 3));

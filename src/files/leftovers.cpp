@@ -33,9 +33,8 @@ std::string prefixOf(std::string_view output) {
 bool ownPattern(std::string_view prefix) {
   if (prefix.size() < 3) return false;
   const std::string_view name = prefix.substr(1, prefix.size() - 2);
-  return name == kCentralSales ||
-         (name.size() > kPurchaseEnd.size() && name.substr(name.size() - kPurchaseEnd.size()) ==
-                                                   kPurchaseEnd);
+  return name == kCentralSales || (name.size() > kPurchaseEnd.size() &&
+                                   name.substr(name.size() - kPurchaseEnd.size()) == kPurchaseEnd);
 }
 
 }  // namespace

@@ -103,5 +103,4 @@ class OutputFile {
   Error failure_;
 };
 
-
 }  // namespace rxsplit

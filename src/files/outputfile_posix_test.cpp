@@ -72,6 +72,38 @@ TEST_F(OutputFilePosixTest, FileIsOpenForReadingAndWriting) {
   EXPECT_EQ(O_RDWR, flags[0] & O_ACCMODE);
 }
 
+// The refusals every platform makes are in outputfile_test.cpp; these need
+// a FIFO or a symbolic link.
+TEST_F(OutputFilePosixTest, WhatIsNoRegularFileIsRefusedWhateverLeadsToIt) {
+  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
+  std::filesystem::create_symlink("/dev/full", "full.csv");
+  std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
+      {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
+      {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
+  };
+  const std::set<std::string> before = entries(".");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile file;
+    Error err = file.create(c.name);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(c.message, err.message());
+    // The failure stays: nothing can be written afterwards.
+    EXPECT_EQ(c.message, file.write("x").message());
+    EXPECT_EQ(c.message, file.finish().message());
+  }
+  EXPECT_EQ(before, entries("."));
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(OutputFilePosixTest, FailedWriteIsReturnedByEveryLaterCall) {
   OutputFile file(4, diskFull);
   ASSERT_FALSE(file.create("full.csv"));
@@ -186,38 +218,6 @@ TEST_F(OutputFilePosixTest, ASymbolicLinkKeepsItsLinkAndItsFileIsReplaced) {
     EXPECT_EQ((std::set<std::string>{"out.csv", "sub"}), entries("."));
     EXPECT_EQ(std::set<std::string>{"real.csv"}, entries("sub"));
   }
-}
-
-TEST_F(OutputFilePosixTest, WhatCannotBeReplacedAsOneIsRefusedUntouched) {
-  ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
-  std::filesystem::create_symlink("/dev/full", "full.csv");
-  std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
-  writeFile("linked.csv", "old\n");
-  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
-  struct Case {
-    std::string name;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
-      {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
-      {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
-      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
-  };
-  const std::set<std::string> before = entries(".");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OutputFile file;
-    Error err = file.create(c.name);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(c.message, err.message());
-    EXPECT_EQ(c.message, file.finish().message());
-  }
-  EXPECT_EQ(before, entries("."));
-  EXPECT_EQ("old\n", readFile("other-name.csv"));
-  struct stat st {};
-  ASSERT_EQ(0, ::lstat("pipe.csv", &st));
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(OutputFilePosixTest, PermissionsOfTheFileAndItsFolderAreHonoured) {

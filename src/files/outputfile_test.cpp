@@ -205,6 +205,8 @@ TEST_F(OutputFileTest, InterruptedWritesAreRetried) {
 TEST_F(OutputFileTest, CreateFailureNamesTheFileAndLeavesItAlone) {
   std::filesystem::create_directory("taken.csv");
   writeFile("taken.csv/inside", "kept");
+  writeFile("linked.csv", "old\n");
+  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
   struct Case {
     std::string name;
     std::string message;
@@ -214,6 +216,8 @@ TEST_F(OutputFileTest, CreateFailureNamesTheFileAndLeavesItAlone) {
       {"taken.csv", "open taken.csv: " + directoryInTheWayReason()},
       {"missing/out.csv", "open missing/out.csv: " + missingPathReason()},
       {"", "open : " + missingPathReason()},
+      // It cannot be replaced as one unit.
+      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +231,8 @@ TEST_F(OutputFileTest, CreateFailureNamesTheFileAndLeavesItAlone) {
   }
   EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
   EXPECT_EQ("kept", readFile("taken.csv/inside"));
-  EXPECT_EQ(std::set<std::string>{"taken.csv"}, entries("."));
+  EXPECT_EQ("old\n", readFile("other-name.csv"));
+  EXPECT_EQ((std::set<std::string>{"linked.csv", "other-name.csv", "taken.csv"}), entries("."));
 }
 
 TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOne) {

@@ -1,36 +1,20 @@
 #include "files/outputset.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
-#include <functional>
 #include <utility>
 
 #include "files/cleanuplist.h"
 #include "files/leftovers.h"
+#include "files/pathparts.h"
 #include "files/swapjournal.h"
 #include "files/temporaryname.h"
 
 namespace rxsplit {
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-/// "FOLDER/" of `path`, or "" for a name in the working directory.
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 /// Puts `path` on the clean-up list in `*slot`, in place of what was there.
 void listForCleanup(const std::string& path, std::size_t* slot) {
@@ -150,9 +134,8 @@ Error OutputSet::prepare(const std::vector<std::string>& names) {
     target.file = std::move(place.path);
     target.existed = place.facts.exists;
     const std::string folder = folderOf(target.file);
-    target.identity = target.existed
-                          ? "f" + place.facts.identity
-                          : "n" + folderIdentity(folder) + "/" + baseOf(target.file);
+    target.identity = target.existed ? "f" + place.facts.identity
+                                     : "n" + folderIdentity(folder) + "/" + baseOf(target.file);
     target.folder = folderIndex(folder);
     const std::size_t index = targets_.size();
     auto [entry, added] = byIdentity.emplace(target.identity, index);

@@ -33,8 +33,7 @@ const Files kOld = {{"CentralSales.csv", "old central\n"}, {"a-purchases.csv", "
 const Files kNew = {{"CentralSales.csv", "new central\n"},
                     {"a-purchases.csv", "new a\n"},
                     {"b-purchases.csv", "new b\n"}};
-const std::vector<std::string> kNames = {"CentralSales.csv", "a-purchases.csv",
-                                         "b-purchases.csv"};
+const std::vector<std::string> kNames = {"CentralSales.csv", "a-purchases.csv", "b-purchases.csv"};
 // The journals, before each file, before the journals go.
 constexpr std::size_t kSteps = 1 + 3 + 1;
 
@@ -184,14 +183,19 @@ TEST(GiveBackEarlierRun, EveryStateAJournalCanMeetTurnsIntoTheOldFile) {
   // backup .out.csv.bbbbbb, and the new file's identity, taken from the
   // entry named "new" below.
   const Case cases[] = {
-      {"nothing renamed", {{"out.csv", "old"}, {".out.csv.tttttt", "new"}}, false,
+      {"nothing renamed",
+       {{"out.csv", "old"}, {".out.csv.tttttt", "new"}},
+       false,
        {{"out.csv", "old"}}},
-      {"exchanged", {{"out.csv", "new"}, {".out.csv.tttttt", "old"}}, false,
+      {"exchanged", {{"out.csv", "new"}, {".out.csv.tttttt", "old"}}, false, {{"out.csv", "old"}}},
+      {"old renamed away",
+       {{".out.csv.bbbbbb", "old"}, {".out.csv.tttttt", "new"}},
+       false,
        {{"out.csv", "old"}}},
-      {"old renamed away", {{".out.csv.bbbbbb", "old"}, {".out.csv.tttttt", "new"}}, false,
+      {"old renamed away, new in place",
+       {{".out.csv.bbbbbb", "old"}, {"out.csv", "new"}},
+       false,
        {{"out.csv", "old"}}},
-      {"old renamed away, new in place", {{".out.csv.bbbbbb", "old"}, {"out.csv", "new"}},
-       false, {{"out.csv", "old"}}},
       {"given back already", {{"out.csv", "old"}}, false, {{"out.csv", "old"}}},
       {"journal cut short",
        {{"out.csv", "old"}, {".out.csv.tttttt", "new"}},
@@ -207,8 +211,7 @@ TEST(GiveBackEarlierRun, EveryStateAJournalCanMeetTurnsIntoTheOldFile) {
       if (content == "new") newFile = name;
     }
     const std::string identity = newFile.empty() ? "" : identityOf(newFile);
-    std::string text =
-        journalText({{"out.csv", ".out.csv.tttttt", ".out.csv.bbbbbb", identity}});
+    std::string text = journalText({{"out.csv", ".out.csv.tttttt", ".out.csv.bbbbbb", identity}});
     if (c.cutShort) text.resize(text.size() - 4);
     writeFile(kSwapJournalName, text);
     bool gaveBack = false;
@@ -225,7 +228,8 @@ TEST(GiveBackEarlierRun, ANewFileIsRemovedAndNoJournalIsNothing) {
   ASSERT_FALSE(giveBackEarlierRun("", &gaveBack));
   EXPECT_FALSE(gaveBack);
   writeFile("out.csv", "new");
-  writeFile(kSwapJournalName, journalText({{"out.csv", ".out.csv.tttttt", "", identityOf("out.csv")}}));
+  writeFile(kSwapJournalName,
+            journalText({{"out.csv", ".out.csv.tttttt", "", identityOf("out.csv")}}));
   ASSERT_FALSE(giveBackEarlierRun("", &gaveBack));
   EXPECT_TRUE(gaveBack);
   EXPECT_EQ(Files{}, folder());

@@ -24,16 +24,16 @@ enum class TargetState {
 
 /// One output file of an OutputSet: what OutputSet and OutputFile share.
 struct OutputTarget {
-  std::string name;      // the output file as the run names it
-  std::string file;      // where the name leads, symbolic links followed
-  std::string identity;  // equal for two names that lead to one file
-  bool existed = false;  // an old file is there, to be replaced
+  std::string name;        // the output file as the run names it
+  std::string file;        // where the name leads, symbolic links followed
+  std::string identity;    // equal for two names that lead to one file
+  bool existed = false;    // an old file is there, to be replaced
   std::size_t folder = 0;  // the set's index of the folder that holds `file`
   TargetState state = TargetState::kNew;
-  std::string temporary;   // the hidden file the new content is written into
-  std::string backup;      // for an old file: the name it may wait under during the swap
-  std::string newIdentity;  // the identity of the new file, once whole
-  std::string oldAt;        // kPlaced, kCommitted: where the old file waits ("" for none)
+  std::string temporary;        // the hidden file the new content is written into
+  std::string backup;           // for an old file: the name it may wait under during the swap
+  std::string newIdentity;      // the identity of the new file, once whole
+  std::string oldAt;            // kPlaced, kCommitted: where the old file waits ("" for none)
   std::size_t slot = SIZE_MAX;  // the clean-up list's entry for `temporary` or `oldAt`
   int fd = -1;                  // the open temporary while it is written
 };

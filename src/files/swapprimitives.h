@@ -21,8 +21,8 @@ namespace rxsplit {
 
 /// What the system says of one name.
 struct FileFacts {
-  bool exists = false;    // false: the name is free; nothing below is set
-  std::string identity;   // equal, and only equal, for two names of one file
+  bool exists = false;      // false: the name is free; nothing below is set
+  std::string identity;     // equal, and only equal, for two names of one file
   std::uint64_t links = 0;  // the number of hard links of the file
   bool regular = false;     // a plain file (not a device, FIFO, socket, folder)
   bool directory = false;   // a folder
@@ -65,6 +65,13 @@ Error createPrivateTemporary(const std::string& file, bool replacing, const std:
 /// Opens the temporary made by createPrivateTemporary for writing; `*fd`
 /// takes the bytes through writeToOutputTarget. "open NAME: REASON".
 Error openTemporary(const std::string& temporary, const std::string& name, int* fd);
+
+// writeToOutputTarget (outputtarget.h), the write() that takes the bytes, is
+// the platform's too, as are lockFolder (folderlock.h) and
+// fatalSignalWaiting (process/signals.h). The platform's file replaces
+// outputtarget_windows.cpp / outputtarget_posix.cpp, which are gone: the
+// order of the calls, the clean-up list, the journal and the refusals live
+// in outputset.cpp, cleanuplist.cpp, swapjournal.cpp and leftovers.cpp.
 
 /// Closes `fd`; nothing when it is -1. Never fails.
 void closeQuietly(int fd);

@@ -15,6 +15,7 @@
 
 #include "files/filemetadata_posix.h"
 #include "files/outputtarget.h"
+#include "files/pathparts.h"
 #include "files/swapprimitives.h"
 #include "files/temporaryname.h"
 
@@ -28,17 +29,6 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-/// "FOLDER/" of `path`, or "" for a name in the working directory.
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 /// `folder` as a name that stat() and open() take.
@@ -283,8 +273,8 @@ Error syncFolder(const std::string& folder, const std::string& name) {
 }
 
 Error writeDurableFile(const std::string& path, const std::string& bytes, const std::string& name) {
-  const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+  const int fd =
+      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Error::system("open", name, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {

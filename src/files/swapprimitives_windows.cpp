@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "files/outputtarget.h"
+#include "files/pathparts.h"
 #include "files/replaceable_windows.h"
 #include "files/swapprimitives.h"
 #include "files/temporaryname.h"
@@ -17,16 +18,6 @@
 namespace rxsplit {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string baseOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string identityText(std::uint32_t volume, std::uint64_t index) {
   char text[40];

@@ -261,13 +261,16 @@ TEST_F(WriteRunTest, FailedWriteOfAPurchaseFileIsReturned) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no file size limit to make a write fail";
 #else
-  // a-purchases.csv is the longer: a limit at b-purchases.csv's size stops it alone.
-  const std::string b = std::string(kPurchaseHeader) + "\"T2\",\"2\",\"1\",\"2.0\",\"2020-01-01\"\n";
-  const SalesList sales =
-      salesFromTexts({{"A", "2020-01-01", 1, 1234.5, "T1000"}, {"B", "2020-01-01", 2, 2, "T2"}});
+  // a-purchases.csv, of ten sales, outgrows a limit that b-purchases.csv,
+  // of one, keeps within.
+  std::vector<SaleFields> fields(10, SaleFields{"A", "2020-01-01", 1, 1234.5, "T1000"});
+  fields.push_back({"B", "2020-01-01", 2, 2, "T2"});
+  const SalesList sales = salesFromTexts(fields);
+  const std::string b =
+      std::string(kPurchaseHeader) + "\"T2\",\"2\",\"1\",\"2.0\",\"2020-01-01\"\n";
   Error err;
   {
-    FileSizeLimit full(b.size());
+    FileSizeLimit full(300);
     err = MakePurchaseFiles(sales, GetStores(sales));
   }
   ASSERT_TRUE(err);

@@ -19,8 +19,8 @@ inline constexpr int kSignalCount = 65;  // _NSIG on Linux
 /// files' temporaries) before it ends as the signal does: every
 /// asynchronous signal whose default action ends the process.
 inline constexpr auto kFatalSignals = [] {
-  constexpr int kNamed[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                            SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+  constexpr int kNamed[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
   std::array<int, std::size(kNamed) + (kSignalCount - kFirstRealTimeSignal)> all{};
   std::size_t at = 0;
   for (int signal : kNamed) all[at++] = signal;
