@@ -49,6 +49,9 @@ bool fatalSignalWaiting() { return gWaiting.load() > 0; }
 
 FatalSignalsHeld::FatalSignalsHeld() : previous_{} { gHeld.lock(); }
 
-FatalSignalsHeld::~FatalSignalsHeld() { gHeld.unlock(); }
+FatalSignalsHeld::~FatalSignalsHeld() {
+  (void)previous_;  // the signal mask POSIX keeps; here the mutex holds
+  gHeld.unlock();
+}
 
 }  // namespace rxsplit
