@@ -17,8 +17,8 @@ std::optional<std::size_t> longestNameIn(const std::string& folder);
 /// where files are opened by names relative to the working folder.
 bool fullPathFits(const std::string& name);
 
-/// Whether `a` and `b` both exist and are one file (same device and inode,
-/// symbolic links followed): a hard link or a link to a file is that file.
+/// Whether `a` and `b` both exist and are one file, as identityOf tells
+/// (symbolic links followed): a hard link or a link to a file is that file.
 bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace rxsplit

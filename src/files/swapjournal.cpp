@@ -24,6 +24,20 @@ void appendField(std::string* text, const std::string& field) {
   }
 }
 
+/// What the escape "\" `c` stands for; NUL when it is not one of ours.
+char unescaped(char c) {
+  switch (c) {
+    case '\\':
+      return '\\';
+    case 't':
+      return '\t';
+    case 'n':
+      return '\n';
+    default:
+      return '\0';
+  }
+}
+
 /// The fields of one line; false when a field's escape is not one of ours.
 bool splitLine(const std::string& line, std::vector<std::string>* fields) {
   fields->assign(1, std::string());
@@ -31,19 +45,15 @@ bool splitLine(const std::string& line, std::vector<std::string>* fields) {
     const char c = line[i];
     if (c == '\t') {
       fields->emplace_back();
-    } else if (c != '\\') {
-      fields->back() += c;
-    } else if (++i == line.size()) {
-      return false;
-    } else if (line[i] == '\\') {
-      fields->back() += '\\';
-    } else if (line[i] == 't') {
-      fields->back() += '\t';
-    } else if (line[i] == 'n') {
-      fields->back() += '\n';
-    } else {
-      return false;
+      continue;
     }
+    if (c != '\\') {
+      fields->back() += c;
+      continue;
+    }
+    const char meant = ++i < line.size() ? unescaped(line[i]) : '\0';
+    if (meant == '\0') return false;
+    fields->back() += meant;
   }
   return true;
 }

@@ -1,0 +1,12 @@
+#include "files/fileidentity.h"
+
+#include "files/swapprimitives.h"
+
+namespace rxsplit {
+
+bool sameFile(const std::string& a, const std::string& b) {
+  const std::string identity = identityOf(a);
+  return !identity.empty() && identity == identityOf(b);
+}
+
+}  // namespace rxsplit
