@@ -81,7 +81,8 @@ bool isConsole(void* handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-void drawOnConsole(void* out, std::string_view frame) {
+void drawOnConsole(void* handle, std::string_view frame) {
+  HANDLE out = handle;
   if (!gPlainKnown) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(out, &info)) gPlainAttributes = info.wAttributes;
