@@ -140,6 +140,33 @@ TEST_P(OutputSetSwapTest, AFailureBeforeTheJournalsGoGivesTheOldSetBack) {
   EXPECT_EQ(kOld, folder());
 }
 
+TEST_P(OutputSetSwapTest, WhenGivingBackFailsTooTheJournalStaysForTheNextRun) {
+  writeAll(kOld);
+  OutputSet set;
+  set.setTestSeams({[](std::size_t step) {
+                      if (step != kSteps - 1) return Error();
+                      // The old CentralSales.csv, kept under a hidden name, goes.
+                      for (const std::string& name : entries(".")) {
+                        if (name.rfind(".CentralSales.csv.", 0) == 0 &&
+                            readFile(name) == kOld.at("CentralSales.csv")) {
+                          std::filesystem::remove(name);
+                        }
+                      }
+                      return Error::failure("sync .: Input/output error");
+                    },
+                    withBackups()});
+  ASSERT_FALSE(writeNewSet(&set));
+  EXPECT_EQ(std::string("sync .: Input/output error") + OutputSet::kGiveBackLater,
+            set.putInPlace().message());
+  EXPECT_TRUE(std::filesystem::exists(kSwapJournalName));
+  // The file that could not be given back keeps the new content meanwhile;
+  // the others have their old one.
+  Files expected = kOld;
+  expected["CentralSales.csv"] = kNew.at("CentralSales.csv");
+  expected[kSwapJournalName] = readFile(kSwapJournalName);
+  EXPECT_EQ(expected, folder());
+}
+
 TEST_P(OutputSetSwapTest, ASignalThatLandsInTheSwapEndsTheRunWithTheOldSet) {
   for (int signal : {SIGTERM, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN + 1}) {
     SCOPED_TRACE(signal);
