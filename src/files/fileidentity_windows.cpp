@@ -6,21 +6,6 @@
 
 namespace rxsplit {
 
-namespace {
-
-bool fileInformation(const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
-  // No access asked for: only the file's identity is read.
-  HANDLE file = CreateFileW(fileSystemPath(name).c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool known = GetFileInformationByHandle(file, info) != 0;
-  CloseHandle(file);
-  return known;
-}
-
-}  // namespace
-
 // The limit is in UTF-16 units; for the ASCII names rxsplit makes, units are bytes.
 std::optional<std::size_t> longestNameIn(const std::string& folder) {
   HANDLE directory = CreateFileW(fileSystemPath(folder.empty() ? "." : folder).c_str(), 0,
@@ -41,14 +26,6 @@ bool fullPathFits(const std::string& name) {
   const std::string temporary = temporaryNameBeside(name.substr(0, cut), name.substr(cut), 0);
   return fileSystemPath(name).size() <= kLongestFileSystemPath &&
          fileSystemPath(temporary).size() <= kLongestFileSystemPath;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return fileInformation(a, &first) && fileInformation(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace rxsplit

@@ -18,6 +18,7 @@
 #include "files/fileidentity.h"
 #include "files/filesource.h"
 #include "files/outputfile.h"
+#include "files/replaceable_windows.h"
 #include "port/windowsapi.h"
 #include "testing/scratchdir.h"
 
@@ -125,35 +126,116 @@ TEST_F(WindowsFilesTest, LineFeedsAreWrittenAsTheyAre) {
   EXPECT_EQ("a\nb\r\n", readWide(L"out.csv"));
 }
 
-TEST_F(WindowsFilesTest, CreateFailureGivesTheSystemsReasonAndLeavesTheFileAlone) {
-  std::filesystem::create_directory("taken.csv");
-  writeWide(L"locked.csv", "kept");
-  // Held open by another program that lets nobody else write, as a
-  // spreadsheet does with the file it shows.
-  HANDLE holder = CreateFileW(L"locked.csv", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+/// The names in the working folder, "." and ".." left out, sorted.
+std::vector<std::string> folderNames() {
+  std::vector<std::string> names;
+  EXPECT_FALSE(listWorkingDirectory(&names));
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) { return name == "." || name == ".."; }),
+              names.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WindowsFilesTest, WhatCannotBeReplacedIsRefusedBeforeAnyTemporaryIsMade) {
   struct Case {
-    std::string name;
+    const char* what;
+    std::wstring (*hold)(HANDLE* holder);  // sets out.csv up; gives a name to remove after
     std::string message;
   };
+  // Another program that has the file open keeps a rename over it from
+  // happening unless it lets others delete the file.
   const Case cases[] = {
-      {"taken.csv", "open taken.csv: " + reason(ERROR_ACCESS_DENIED)},
-      {"missing/out.csv", "open missing/out.csv: " + reason(ERROR_PATH_NOT_FOUND)},
-      {"locked.csv", "open locked.csv: " + reason(ERROR_SHARING_VIOLATION)},
+      {"held, others may read (a spreadsheet showing it)",
+       [](HANDLE* holder) {
+         *holder = CreateFileW(L"out.csv", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+         return std::wstring();
+       },
+       "open out.csv: " + reason(ERROR_SHARING_VIOLATION)},
+      {"held, others may read and write but not delete",
+       [](HANDLE* holder) {
+         *holder = CreateFileW(L"out.csv", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+         return std::wstring();
+       },
+       "open out.csv: " + reason(ERROR_SHARING_VIOLATION)},
+      {"read-only",
+       [](HANDLE*) {
+         SetFileAttributesW(L"out.csv", FILE_ATTRIBUTE_READONLY);
+         return std::wstring();
+       },
+       "open out.csv: " + reason(ERROR_ACCESS_DENIED)},
+      {"another hard link",
+       [](HANDLE*) {
+         CreateHardLinkW(L"other.csv", L"out.csv", nullptr);
+         return std::wstring(L"other.csv");
+       },
+       "out.csv cannot be replaced safely: it has other hard links"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
+    writeWide(L"out.csv", "old content\n");
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    const std::wstring other = c.hold(&holder);
+    const std::vector<std::string> before = folderNames();
+
     OutputFile file;
-    Error err = file.create(c.name);
-    ASSERT_TRUE(err);
+    Error err = file.create("out.csv");
     EXPECT_EQ(c.message, err.message());
-    EXPECT_EQ(c.message, file.write("x").message());
+    EXPECT_EQ(before, folderNames());
     EXPECT_EQ(c.message, file.finish().message());
+
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    EXPECT_EQ(before, folderNames());
+    EXPECT_EQ("old content\n", readWide(L"out.csv"));
+    SetFileAttributesW(L"out.csv", FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(L"out.csv");
+    if (!other.empty()) DeleteFileW(other.c_str());
   }
-  CloseHandle(holder);
-  EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
-  EXPECT_EQ("kept", readWide(L"locked.csv"));
+}
+
+TEST_F(WindowsFilesTest, ATemporaryIsHiddenAndTheFilePutInPlaceIsNot) {
+  struct Case {
+    const char* what;
+    bool existed;
+    DWORD oldAttributes;
+    DWORD attributesAfter;  // of out.csv, the ones compared
+  };
+  constexpr DWORD kCompared = FILE_ATTRIBUTE_HIDDEN;
+  const Case cases[] = {
+      {"a new file", false, 0, 0},
+      {"a file replaced", true, FILE_ATTRIBUTE_NORMAL, 0},
+  };
+  for (const bool withoutHardLinks : {false, true}) {
+    actAsWithoutHardLinks(withoutHardLinks);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (withoutHardLinks ? ", no hard links" : ""));
+      if (c.existed) {
+        writeWide(L"out.csv", "old content\n");
+        ASSERT_TRUE(SetFileAttributesW(L"out.csv", c.oldAttributes));
+      }
+      OutputFile file;
+      ASSERT_FALSE(file.create("out.csv"));
+      ASSERT_FALSE(file.write("new\n"));
+      std::vector<std::string> names = folderNames();
+      names.erase(std::remove(names.begin(), names.end(), "out.csv"), names.end());
+      ASSERT_EQ(1u, names.size());
+      EXPECT_EQ(0, names[0].rfind(".out.csv.", 0)) << names[0];
+      const DWORD waiting = GetFileAttributesW(wideText(names[0]).c_str());
+      EXPECT_NE(0u, waiting & FILE_ATTRIBUTE_HIDDEN);
+
+      Error finished = file.finish();
+      ASSERT_FALSE(finished) << finished.message();
+      EXPECT_EQ(std::vector<std::string>{"out.csv"}, folderNames());
+      EXPECT_EQ("new\n", readWide(L"out.csv"));
+      EXPECT_EQ(c.attributesAfter, GetFileAttributesW(L"out.csv") & kCompared);
+      SetFileAttributesW(L"out.csv", FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(L"out.csv");
+    }
+  }
+  actAsWithoutHardLinks(false);
 }
 
 TEST_F(WindowsFilesTest, FileSourceReadsAUtf8NameWhileOthersHoldTheFile) {

@@ -7,8 +7,7 @@ namespace rxsplit {
 
 namespace {
 
-constexpr const char* kFolder = ".";
-constexpr const wchar_t* kLockFile = L".rxsplit.lock";
+constexpr const char* kLockFile = ".rxsplit.lock";
 constexpr const char* kInUse =
     "another rxsplit run is using this folder; run again when it has ended";
 
@@ -22,13 +21,17 @@ void FolderLock::release() noexcept {
   handle_ = kNone;
 }
 
-Error lockWorkingFolder(FolderLock* lock) {
+Error lockWorkingFolder(FolderLock* lock) { return lockFolder("", lock); }
+
+Error lockFolder(const std::string& folder, FolderLock* lock) {
   lock->release();
+  std::string shown = folder.empty() ? std::string(".") : folder;
+  if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
   // Shared with nobody, so a second open anywhere fails for as long as this
-  // handle lives.
-  HANDLE file =
-      CreateFileW(kLockFile, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  // handle lives; hidden, as every file the run keeps beside the outputs.
+  HANDLE file = CreateFileW(fileSystemPath(folder + kLockFile).c_str(),
+                            GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // A holder that is closing leaves the file pending deletion for a moment:
@@ -36,7 +39,7 @@ Error lockWorkingFolder(FolderLock* lock) {
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_DELETE_PENDING) {
       return Error::failure(kInUse);
     }
-    return windowsError("lock", kFolder, code);
+    return windowsError("lock", shown, code);
   }
   lock->handle_ = reinterpret_cast<std::intptr_t>(file);
   return {};

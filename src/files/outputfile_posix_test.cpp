@@ -72,27 +72,20 @@ TEST_F(OutputFilePosixTest, FileIsOpenForReadingAndWriting) {
   EXPECT_EQ(O_RDWR, flags[0] & O_ACCMODE);
 }
 
-TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
-  std::filesystem::create_directory("taken.csv");
-  writeFile("taken.csv/inside", "kept");
-  // Neither can be replaced as one unit, whatever leads to it.
+// The refusals every platform makes are in outputfile_test.cpp; these need
+// a FIFO or a symbolic link.
+TEST_F(OutputFilePosixTest, WhatIsNoRegularFileIsRefusedWhateverLeadsToIt) {
   ASSERT_EQ(0, ::mkfifo("pipe.csv", 0644));
   std::filesystem::create_symlink("/dev/full", "full.csv");
   std::filesystem::create_symlink("pipe.csv", "to-pipe.csv");
-  writeFile("linked.csv", "old\n");
-  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
   struct Case {
     std::string name;
     std::string message;
   };
   const Case cases[] = {
-      {"taken.csv", "open taken.csv: Is a directory"},
-      {"missing/out.csv", "open missing/out.csv: No such file or directory"},
-      {"", "open : No such file or directory"},
       {"pipe.csv", "pipe.csv cannot be replaced safely: it is not a regular file"},
       {"full.csv", "full.csv cannot be replaced safely: it is not a regular file"},
       {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
-      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
   };
   const std::set<std::string> before = entries(".");
   for (const Case& c : cases) {
@@ -106,9 +99,6 @@ TEST_F(OutputFilePosixTest, CreateFailureNamesTheFileAndLeavesItAlone) {
     EXPECT_EQ(c.message, file.finish().message());
   }
   EXPECT_EQ(before, entries("."));
-  EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
-  EXPECT_EQ("kept", readFile("taken.csv/inside"));
-  EXPECT_EQ("old\n", readFile("other-name.csv"));
   struct stat st {};
   ASSERT_EQ(0, ::lstat("pipe.csv", &st));
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

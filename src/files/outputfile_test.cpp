@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/scratchdir.h"
+#include "testing/systemtexts.h"
 #include "testing/workingfiles.h"
 
 namespace rxsplit {
@@ -62,7 +63,8 @@ TEST_F(OutputFileTest, FileReceivesWholeBuffersWhileWritingAndTheRestAtFinish) {
     SCOPED_TRACE(::testing::PrintToString(c.writes) + " buffer " + std::to_string(c.bufferSize));
     std::vector<std::string> blocks;
     OutputFile file(c.bufferSize, RecordingWrite{&blocks});
-    ASSERT_FALSE(file.create("out.csv"));
+    Error created = file.create("out.csv");
+    ASSERT_FALSE(created) << created.message();
     std::string all;
     for (const std::string& w : c.writes) {
       ASSERT_FALSE(file.write(w));
@@ -198,6 +200,39 @@ TEST_F(OutputFileTest, InterruptedWritesAreRetried) {
   ASSERT_FALSE(file.finish());
   EXPECT_EQ(3, interruptions);
   EXPECT_EQ("abcdef", readFile("out.csv"));
+}
+
+TEST_F(OutputFileTest, CreateFailureNamesTheFileAndLeavesItAlone) {
+  std::filesystem::create_directory("taken.csv");
+  writeFile("taken.csv/inside", "kept");
+  writeFile("linked.csv", "old\n");
+  std::filesystem::create_hard_link("linked.csv", "other-name.csv");
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  // The reasons are the system's own words: a row per platform.
+  const Case cases[] = {
+      {"taken.csv", "open taken.csv: " + directoryInTheWayReason()},
+      {"missing/out.csv", "open missing/out.csv: " + missingPathReason()},
+      {"", "open : " + missingPathReason()},
+      // It cannot be replaced as one unit.
+      {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile file;
+    Error err = file.create(c.name);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(c.message, err.message());
+    // The failure stays: nothing can be written afterwards.
+    EXPECT_EQ(c.message, file.write("x").message());
+    EXPECT_EQ(c.message, file.finish().message());
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
+  EXPECT_EQ("kept", readFile("taken.csv/inside"));
+  EXPECT_EQ("old\n", readFile("other-name.csv"));
+  EXPECT_EQ((std::set<std::string>{"linked.csv", "other-name.csv", "taken.csv"}), entries("."));
 }
 
 TEST_F(OutputFileTest, AbandonedFileLeavesTheOldOne) {

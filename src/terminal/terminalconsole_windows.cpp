@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "port/windowsapi.h"
+#include "terminal/consoledraw_windows.h"
 #include "terminal/terminalconsole.h"
 
 namespace rxsplit {
@@ -91,8 +92,14 @@ void TerminalConsole::write(std::string_view frame, Cursor after) {
   // Told before the write, so that a control event arriving during it shows
   // the cursor again.
   if (after == Cursor::kHidden) session_->setCursorHidden(true);
-  // The console is given characters, whatever its code page.
-  writeWhole(handleOf(outFd_), frame);
+  // The console is given characters, whatever its code page; anything else
+  // the bytes as they are.
+  const HANDLE out = handleOf(outFd_);
+  if (isConsole(out)) {
+    drawOnConsole(out, frame);
+  } else {
+    writeWhole(out, frame);
+  }
   if (after == Cursor::kShown) session_->setCursorHidden(false);
 }
 

@@ -154,6 +154,41 @@ TEST_F(WindowsConsoleModeTest, AResizeIsARedrawAndEventsWithoutCharactersAreDrop
   EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
 }
 
+/// The text of the console's row `row` (in its buffer), its trailing spaces
+/// cut.
+std::wstring rowText(HANDLE out, SHORT row) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return L"(no console)";
+  std::wstring text(static_cast<std::size_t>(info.dwSize.X), L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(out, text.data(), static_cast<DWORD>(text.size()), COORD{0, row},
+                              &read);
+  text.resize(read);
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  return text;
+}
+
+TEST_F(WindowsConsoleModeTest, FramesLeaveOnlyTheirTextOnTheScreen) {
+  {
+    TerminalConsole console(inFd_, outFd_);
+    console.write("first block\r\nits second row\r\n", Console::Cursor::kHidden);
+    // Climbs over both rows, erasing them, and draws one line in their place,
+    // styled, then shows the cursor again: as a prompt's last frame does.
+    console.write(
+        "\x1b[1A\x1b[2K\x1b[1A\x1b[2K\x1b[2K\r\x1b[1m\x1b[32mdone\x1b[0m now\r\n\x1b[?25h",
+        Console::Cursor::kShown);
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(out_, &info));
+  const SHORT row = info.dwCursorPosition.Y;
+  ASSERT_GE(row, 1);
+  EXPECT_EQ(L"done now", rowText(out_, static_cast<SHORT>(row - 1)));
+  EXPECT_EQ(L"", rowText(out_, row));
+  CONSOLE_CURSOR_INFO cursor{};
+  ASSERT_TRUE(GetConsoleCursorInfo(out_, &cursor));
+  EXPECT_TRUE(cursor.bVisible);
+}
+
 TEST_F(WindowsConsoleModeTest, ColumnsAreTheWindowsWidth) {
   TerminalConsole console(inFd_, outFd_);
   CONSOLE_SCREEN_BUFFER_INFO info;

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
+#include "terminal/consoledraw_windows.h"
 #include "terminal/escapes.h"
 #include "terminal/terminalsession.h"
 
@@ -53,17 +55,25 @@ BOOL WINAPI onControlEvent(DWORD event) {
 
 void restoreAtExit() { restoreTerminal(); }
 
+// `sequence` (kCursorShow or kCursorHide) carried out on the output.
+void showCursor(std::string_view sequence) {
+  if (isConsole(gOut)) {
+    drawOnConsole(gOut, sequence);
+    return;
+  }
+  DWORD written = 0;
+  WriteFile(gOut, sequence.data(), static_cast<DWORD>(sequence.size()), &written, nullptr);
+}
+
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 }  // namespace
 
 void restoreTerminal() {
   if (!gActive.exchange(false)) return;
-  // The cursor is shown while the output still takes control sequences.
-  if (gCursorHidden.exchange(false)) {
-    DWORD written = 0;
-    WriteFile(gOut, kCursorShow.data(), static_cast<DWORD>(kCursorShow.size()), &written, nullptr);
-  }
+  // The cursor is shown before the modes go back, and on a console through
+  // its own call: nothing but text is written once they are back.
+  if (gCursorHidden.exchange(false)) showCursor(kCursorShow);
   if (gRaw) {
     gRaw = false;
     SetConsoleMode(gIn, gSavedInMode);
@@ -135,10 +145,7 @@ void TerminalSession::suspend() {}
 void TerminalSession::retake() {
   if (!owner_) return;
   if (gRaw) SetConsoleMode(gIn, gRawInMode);
-  if (gCursorHidden) {
-    DWORD written = 0;
-    WriteFile(gOut, kCursorHide.data(), static_cast<DWORD>(kCursorHide.size()), &written, nullptr);
-  }
+  if (gCursorHidden) showCursor(kCursorHide);
 }
 
 }  // namespace rxsplit

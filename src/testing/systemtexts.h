@@ -18,4 +18,15 @@ inline std::string directoryInTheWayReason() {
 #endif
 }
 
+/// The system's reason when an output file's folder, or its name, is not
+/// there: ENOENT's text on POSIX systems, ERROR_PATH_NOT_FOUND's on Windows.
+inline std::string missingPathReason() {
+#ifdef _WIN32
+  constexpr int kErrorPathNotFound = 3;
+  return std::system_category().message(kErrorPathNotFound);
+#else
+  return "No such file or directory";
+#endif
+}
+
 }  // namespace rxsplit
