@@ -228,6 +228,13 @@ bool journalIn(const ScratchDir& dir) {
   return std::filesystem::exists(dir.path() + "/.rxsplit.journal");
 }
 
+/// A journal written to its last line. One cut short by a kill while it was
+/// written promised nothing: no file had been renamed under it.
+bool wholeJournalIn(const ScratchDir& dir) {
+  const std::string text = dir.read(".rxsplit.journal").value_or("");
+  return text.size() >= 5 && text.compare(text.size() - 5, 5, "\nend\n") == 0;
+}
+
 const std::string kGivenBack =
     "an earlier run stopped while putting its files in place; its files were given back their "
     "old content";
@@ -270,9 +277,11 @@ void expectAKillPutRightByTheNextRun(const std::function<bool(const MonthRun&)>&
   month.goAhead();
   if (stopWhen(run, [&] { return reached(month); })) {
     run.sendSignal(SIGKILL);
-    EXPECT_TRUE(run.waitExit().endedBySignal(SIGKILL));
+    // The run may have ended on its own between the moment and the kill.
+    const ExitStatus status = run.waitExit();
+    EXPECT_TRUE(status.endedBySignal(SIGKILL) || status.exitedWith(0)) << status;
   }
-  const bool journal = journalIn(month.dir);
+  const bool journal = wholeJournalIn(month.dir);
 
   // The next run cannot read its report, and puts the folder right first.
   month.dir.write("March.csv", "not a report\n");
