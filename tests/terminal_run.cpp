@@ -448,7 +448,7 @@ PlainRun runWithoutTerminal(const std::string& directory, milliseconds timeout) 
     dup2(devNull, STDIN_FILENO);
     dup2(outFds[1], STDOUT_FILENO);
     dup2(errFds[1], STDERR_FILENO);
-    execRxsplit(dir);
+    execRxsplit(RXSPLIT_BINARY, dir);
   }
   close(devNull);
   close(outFds[1]);
