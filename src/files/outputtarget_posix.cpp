@@ -359,10 +359,18 @@ Error prepareOutputTarget(const std::string& name, OutputTarget* target) {
         st.st_uid != user && folderStat.st_uid != user) {
       return Error::system("rename", name, EPERM);
     }
+// GCC 12 at -O2 sees an overlapping copy in these string sums that cannot happen (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     target->identity = "f" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   } else {
     target->identity = "n" + std::to_string(folderStat.st_dev) + ":" +
                        std::to_string(folderStat.st_ino) + "/" + baseOf(target->replaced);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   }
   target->newMode = 0666 & ~currentUmask();
 
