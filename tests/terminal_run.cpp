@@ -145,7 +145,7 @@ const std::string& programForAnyUser() {
   static const ScratchDir folder;
   static const std::string program = [] {
     namespace fs = std::filesystem;
-    const std::string copy = folder.path() + "/rxsplit";
+    std::string copy = folder.path() + "/rxsplit";
     fs::copy_file(RXSPLIT_BINARY, copy, fs::copy_options::overwrite_existing);
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |
