@@ -150,16 +150,7 @@ constexpr std::uint32_t kDinCount = 4000;
 constexpr std::uint32_t kHotDins = 32;
 constexpr int kDays = 31;
 
-void appendNumber(std::string& out, std::uint64_t value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) out += digits[--n];
-}
-
+/// `value` in decimal, with leading zeros up to `width` digits.
 void appendPadded(std::string& out, std::uint64_t value, int width) {
   char digits[24];
   int n = 0;
@@ -283,7 +274,7 @@ class Output {
 void appendHundredths(std::string& out, std::int64_t hundredths) {
   // "1,234,567.25" style, quoted because of its commas.
   std::string whole;
-  appendNumber(whole, static_cast<std::uint64_t>(hundredths / 100));
+  appendPadded(whole, static_cast<std::uint64_t>(hundredths / 100), 0);
   out += '"';
   for (std::size_t i = 0; i < whole.size(); ++i) {
     if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
@@ -333,7 +324,7 @@ int main(int argc, char** argv) {
     const Quantity& quantity = kQuantities[rng.below(kQuantityCount)];
     totalHundredths += quantity.hundredths;
 
-    appendNumber(out, 1000000 + row);
+    appendPadded(out, 1000000 + row, 0);
     out += ',';
     const std::string_view name = kStores[store];
     if (name.find(',') != std::string_view::npos) {

@@ -593,6 +593,12 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
         continue;
       }
       surroundings.user = nobody();
+      const std::string unreachable = TerminalRun::whyUserCannotRun(*nobody(), dir.path());
+      if (!unreachable.empty()) {
+        std::printf("[  SKIPPED ] %s: %s\n", c.what, unreachable.c_str());
+        c.tidy(dir);
+        continue;
+      }
     }
     if (c.asNobody && !root && ::chmod(dir.path().c_str(), 0777) != 0) continue;
     const Files before = dir.snapshot();

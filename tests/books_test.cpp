@@ -28,18 +28,11 @@
 namespace rxsplit::e2e {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 const std::string kHeader = "Customer,Period,Pill ID,Dispensed\n";
 const std::string kCentralHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";
 const std::string kPurchaseHeader = "\"Invoice\",\"DIN\",\"Pack Size\",\"Qty\",\"Invoice Date\"\n";
 const std::vector<std::string> kBothProgressLines = {question("March.csv") + ": y\u2588",
                                                      kCentralWritten, kPurchasesWritten};
-
-Files merged(Files files, const Files& more) {
-  files.insert(more.begin(), more.end());
-  return files;
-}
 
 /// Starts rxsplit in `dir`, whose only candidate is `name`, and confirms it.
 ::testing::AssertionResult confirm(TerminalRun& run, const std::string& name = "March.csv") {
@@ -454,11 +447,7 @@ TEST(BooksTest, OutputsKeepTheirLinksAndPermissions) {
   EXPECT_EQ(0600u, st.st_mode & 07777);
   ASSERT_EQ(0, ::stat((dir.path() + "/clinic-purchases.csv").c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
-  EXPECT_EQ(merged({{"March.csv", kMarchReport},
-                    {"CentralSales.csv", kMarchCentralSales},
-                    {"archive", "<directory>"}},
-                   kMarchPurchases),
-            dir.snapshot());
+  EXPECT_EQ(marchFolderAfterARun({{"archive", "<directory>"}}), dir.snapshot());
 }
 
 TEST(BooksTest, AClosedStandardOutputDoesNotStopTheRun) {
@@ -473,9 +462,7 @@ TEST(BooksTest, AClosedStandardOutputDoesNotStopTheRun) {
   ExitStatus status = run.waitExit();
   EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
   EXPECT_EQ("", run.errors());
-  EXPECT_EQ(merged({{"March.csv", kMarchReport}, {"CentralSales.csv", kMarchCentralSales}},
-                   kMarchPurchases),
-            dir.snapshot());
+  EXPECT_EQ(marchFolderAfterARun(), dir.snapshot());
 }
 
 TEST(BooksTest, TheFatalLineShowsANameSafely) {
@@ -542,9 +529,7 @@ TEST(BooksTest, TheSystemsCryptoConfigurationChangesNothing) {
   ExitStatus status = run.waitExit();
   EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
   EXPECT_EQ("", run.errors());
-  EXPECT_EQ(merged({{"March.csv", kMarchReport}, {"CentralSales.csv", kMarchCentralSales}},
-                   kMarchPurchases),
-            dir.snapshot());
+  EXPECT_EQ(marchFolderAfterARun(), dir.snapshot());
 }
 
 }  // namespace

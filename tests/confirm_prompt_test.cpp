@@ -101,37 +101,22 @@ TEST(ConfirmPromptTest, ProceedsOnASingleY) {
   }
 }
 
-TEST(ConfirmPromptTest, DeclinesAnyOtherAnswer) {
-  for (const char* keys :
-       {"\r", "\n", "n\r", "N\r", "yes\r", " y\r", "yy\r", "y\x7f\r", "Y\x1b[Dn\r"}) {
-    SCOPED_TRACE(escaped(keys));
-    ScratchDir dir;
-    dir.write("March.csv", kMarchReport);
-    TerminalRun run(dir.path());
-    ASSERT_TRUE(promptShown(run, "March.csv"));
-    run.type(keys);
-    ExitStatus status = run.waitExit();
-    EXPECT_TRUE(status.exitedWith(1)) << status;
-    // The declined error is empty: the fatal line ends with the blank after the time.
-    EXPECT_EQ("", fatalMessage(run.errors())) << escaped(run.errors());
-    EXPECT_EQ(std::vector<std::string>{"x " + question("March.csv") + ":"}, run.screen().lines())
-        << run.describe();
-    EXPECT_TRUE(hasStyle(run.screen(), 0, "x", kBoldRed));
-    EXPECT_TRUE(hasStyle(run.screen(), 0, question("March.csv") + ":", kBold));
-    EXPECT_EQ(1, run.screen().cursorRow());
-    EXPECT_EQ(0, run.screen().cursorCol());
-    EXPECT_TRUE(terminalLeftClean(run));
-    EXPECT_EQ((std::map<std::string, std::string>{{"March.csv", kMarchReport}}), dir.snapshot());
-  }
-}
-
-TEST(ConfirmPromptTest, CtrlCAndCtrlDEndTheRun) {
+TEST(ConfirmPromptTest, EndsTheRunWithNothingWrittenOnAnyOtherAnswerCtrlCOrCtrlD) {
   struct Case {
     const char* keys;
-    const char* message;
+    const char* message;  // the fatal line's, after the time
+    std::vector<std::string> screen;
   };
+  // Declined, the error is empty (the fatal line ends with the blank after the
+  // time) and the prompt stays, marked x; left with Ctrl-C or Ctrl-D, one empty
+  // line stands where the block was.
+  const std::vector<std::string> declined{"x " + question("March.csv") + ":"};
   const Case cases[] = {
-      {"\x03", "^C"}, {"ab\x03", "^C"}, {"\x04", "^D"}, {"y\x04", "^D"}, {"y\x04\r", "^D"},
+      {"\r", "", declined},   {"\n", "", declined},      {"n\r", "", declined},
+      {"N\r", "", declined},  {"yes\r", "", declined},   {" y\r", "", declined},
+      {"yy\r", "", declined}, {"y\x7f\r", "", declined}, {"Y\x1b[Dn\r", "", declined},
+      {"\x03", "^C", {}},     {"ab\x03", "^C", {}},      {"\x04", "^D", {}},
+      {"y\x04", "^D", {}},    {"y\x04\r", "^D", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(escaped(c.keys));
@@ -143,8 +128,11 @@ TEST(ConfirmPromptTest, CtrlCAndCtrlDEndTheRun) {
     ExitStatus status = run.waitExit();
     EXPECT_TRUE(status.exitedWith(1)) << status;
     EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
-    // One empty line stands where the block was; the cursor is on the line below it.
-    EXPECT_EQ(std::vector<std::string>{}, run.screen().lines()) << run.describe();
+    EXPECT_EQ(c.screen, run.screen().lines()) << run.describe();
+    if (!c.screen.empty()) {
+      EXPECT_TRUE(hasStyle(run.screen(), 0, "x", kBoldRed));
+      EXPECT_TRUE(hasStyle(run.screen(), 0, question("March.csv") + ":", kBold));
+    }
     EXPECT_EQ(1, run.screen().cursorRow());
     EXPECT_EQ(0, run.screen().cursorCol());
     EXPECT_TRUE(terminalLeftClean(run));

@@ -203,4 +203,15 @@ const std::map<std::string, std::string> kMarchPurchases = {
      "\"T7556568\",\"2237767\",\"1\",\"15.0\",\"2020-03-05\"\n"},
 };
 
+Files merged(Files files, const Files& more) {
+  files.insert(more.begin(), more.end());
+  return files;
+}
+
+Files marchOutputs() { return merged({{"CentralSales.csv", kMarchCentralSales}}, kMarchPurchases); }
+
+Files marchFolderAfterARun(const Files& others) {
+  return merged(merged({{"March.csv", kMarchReport}}, others), marchOutputs());
+}
+
 }  // namespace rxsplit::e2e

@@ -64,4 +64,13 @@ extern const std::string kMarchReport;
 extern const std::string kMarchCentralSales;
 extern const std::map<std::string, std::string> kMarchPurchases;
 
+/// A folder's regular files by name, with their contents.
+using Files = std::map<std::string, std::string>;
+/// `files` and `more`; a name in both keeps its content in `files`.
+Files merged(Files files, const Files& more);
+/// The files a whole run writes from kMarchReport: CentralSales.csv and the purchase files.
+Files marchOutputs();
+/// A folder after a whole run of kMarchReport: the report, its outputs and `others` beside them.
+Files marchFolderAfterARun(const Files& others = {});
+
 }  // namespace rxsplit::e2e

@@ -14,15 +14,8 @@
 namespace rxsplit::e2e {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 const std::string kCentralHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";
 const std::string kPurchaseHeader = "\"Invoice\",\"DIN\",\"Pack Size\",\"Qty\",\"Invoice Date\"\n";
-
-Files merged(Files files, const Files& more) {
-  files.insert(more.begin(), more.end());
-  return files;
-}
 
 /// Runs rxsplit on a folder with the one candidate `name` and confirms it.
 ::testing::AssertionResult confirmAndRun(TerminalRun& run, const std::string& name) {
@@ -67,8 +60,7 @@ TEST(FullRunTest, WritesTheCentralSalesAndPurchaseFiles) {
     Files written;
   };
   const Case cases[] = {
-      {"title rows, merges and three stores", kMarchReport,
-       merged({{"CentralSales.csv", kMarchCentralSales}}, kMarchPurchases)},
+      {"title rows, merges and three stores", kMarchReport, marchOutputs()},
       // "Main St" and "MAIN ST" are two stores with one file name: the file
       // holds the rows of both, in the order of the sales.
       // MD5 digits: "Main St" 0da0a392c93789cb6269f8f60419e09b -> 1909,
@@ -147,11 +139,7 @@ TEST(FullRunTest, ALaterRunReplacesTheOutputsAndKeepsOtherFiles) {
   EXPECT_EQ((std::vector<std::string>{"v March.csv", kCentralWritten, kPurchasesWritten}),
             second.screen().lines())
       << second.describe();
-  EXPECT_EQ(merged({{"March.csv", kMarchReport},
-                    {"CentralSales.csv", kMarchCentralSales},
-                    {"oldstore-purchases.csv", kPurchaseHeader}},
-                   kMarchPurchases),
-            dir.snapshot());
+  EXPECT_EQ(marchFolderAfterARun({{"oldstore-purchases.csv", kPurchaseHeader}}), dir.snapshot());
 }
 
 TEST(FullRunTest, AFileThatIsNoReportChangesNothing) {
@@ -165,7 +153,7 @@ TEST(FullRunTest, AFileThatIsNoReportChangesNothing) {
         {"CentralSales.csv", kMarchCentralSales}}},
       {"empty.csv", {{"empty.csv", ""}, {"CentralSales.csv", kMarchCentralSales}}},
       // An earlier output chosen by mistake must not wipe the outputs.
-      {"CentralSales.csv", merged({{"CentralSales.csv", kMarchCentralSales}}, kMarchPurchases)},
+      {"CentralSales.csv", marchOutputs()},
       // The quantity column is headed "Qty Dispensed", not "Dispensed".
       {"April.csv",
        {{"April.csv", "Customer,Period,Pill ID,Qty Dispensed\nA,2020-04-01,1234,1\n"},

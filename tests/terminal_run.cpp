@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
+
+#include "testing/scratchdir.h"
 
 #ifndef RXSPLIT_BINARY
 #error "RXSPLIT_BINARY must name the rxsplit executable"
@@ -32,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 /// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execRxsplit(const char* directory, const rlim_t* fileSizeLimit = nullptr,
+[[noreturn]] void execRxsplit(const char* program, const char* directory,
+                              const rlim_t* fileSizeLimit = nullptr,
                               const rlim_t* addressSpaceLimit = nullptr) {
   sigset_t none;
   sigemptyset(&none);
@@ -53,21 +57,21 @@ int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   if (chdir(directory) != 0) _exit(126);
-  execl(RXSPLIT_BINARY, "rxsplit", static_cast<char*>(nullptr));
+  execl(program, "rxsplit", static_cast<char*>(nullptr));
   _exit(127);
 }
 
 /// In the child, as a job-control shell: starts rxsplit as a job in the
 /// terminal's foreground, sends its pid on `pidPipe`, and ends as it ended.
-[[noreturn]] void runAsJob(const char* directory, int pidPipe, const rlim_t* fileSizeLimit,
-                           const rlim_t* addressSpaceLimit) {
+[[noreturn]] void runAsJob(const char* program, const char* directory, int pidPipe,
+                           const rlim_t* fileSizeLimit, const rlim_t* addressSpaceLimit) {
   const pid_t job = fork();
   if (job < 0) _exit(126);
   if (job == 0) {
     setpgid(0, 0);
     signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
     tcsetpgrp(STDIN_FILENO, getpid());
-    execRxsplit(directory, fileSizeLimit, addressSpaceLimit);  // which sets SIGTTOU back
+    execRxsplit(program, directory, fileSizeLimit, addressSpaceLimit);  // which sets SIGTTOU back
   }
   setpgid(job, job);
   ssize_t sent = write(pidPipe, &job, sizeof job);
@@ -133,7 +137,54 @@ bool drain(int fd, std::string& sink) {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+/// A copy of the program in a folder of the temporary directory that every
+/// user may enter, made once: the checkout may live below a folder that only
+/// its owner can enter (a 0700 home, a folder from mktemp -d), where another
+/// user could not start the program the build made.
+const std::string& programForAnyUser() {
+  static const ScratchDir folder;
+  static const std::string program = [] {
+    namespace fs = std::filesystem;
+    std::string copy = folder.path() + "/rxsplit";
+    fs::copy_file(RXSPLIT_BINARY, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy;
+  }();
+  return program;
+}
+
 }  // namespace
+
+std::string TerminalRun::whyUserCannotRun(const Surroundings::User& user,
+                                          const std::string& directory) {
+  const std::string& program = programForAnyUser();
+  const pid_t child = fork();
+  if (child < 0) fail("fork");
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(1);
+    if (access(program.c_str(), X_OK) != 0) _exit(2);
+    if (access(directory.c_str(), X_OK) != 0) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return "the check of what the user can reach failed";
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return "";
+    case 1:
+      return "the test cannot take on that user";
+    case 2:
+      return "the user cannot reach the temporary directory, where a copy of the program is";
+    default:
+      return "the user cannot enter the test's folder";
+  }
+}
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   if (!status.finished) return out << "still running";
@@ -157,6 +208,7 @@ TerminalRun::TerminalRun(const std::string& directory, Options options, Surround
   if (options.jobControl && pipe2(pidFds, O_CLOEXEC) != 0) fail("pipe2");
   bool controlling = options.controllingTerminal;
   const char* dir = directory.c_str();
+  const char* program = surroundings.user ? programForAnyUser().c_str() : RXSPLIT_BINARY;
   int outFd = slave_;
   int outFds[2] = {-1, -1};
   if (surroundings.standardOutputClosed) {
@@ -183,8 +235,8 @@ TerminalRun::TerminalRun(const std::string& directory, Options options, Surround
         _exit(126);
       }
     }
-    if (pidFds[1] >= 0) runAsJob(dir, pidFds[1], fileSizeLimit, addressSpaceLimit);
-    execRxsplit(dir, fileSizeLimit, addressSpaceLimit);
+    if (pidFds[1] >= 0) runAsJob(program, dir, pidFds[1], fileSizeLimit, addressSpaceLimit);
+    execRxsplit(program, dir, fileSizeLimit, addressSpaceLimit);
   }
   if (outFds[1] >= 0) close(outFds[1]);
   close(errFds[1]);
@@ -396,7 +448,7 @@ PlainRun runWithoutTerminal(const std::string& directory, milliseconds timeout) 
     dup2(devNull, STDIN_FILENO);
     dup2(outFds[1], STDOUT_FILENO);
     dup2(errFds[1], STDERR_FILENO);
-    execRxsplit(dir);
+    execRxsplit(RXSPLIT_BINARY, dir);
   }
   close(devNull);
   close(outFds[1]);

@@ -74,6 +74,8 @@ class TerminalRun {
     bool standardOutputClosed = false;
     /// The user and group the program runs as, with no supplementary
     /// groups (the test must be root to give them); unset: the test's own.
+    /// That user runs a copy of the program from the temporary directory,
+    /// since the checkout may lie in a folder only its owner can enter.
     struct User {
       uid_t uid;
       gid_t gid;
@@ -90,6 +92,9 @@ class TerminalRun {
   TerminalRun(const std::string& directory, Surroundings surroundings)
       : TerminalRun(directory, Options{}, std::move(surroundings)) {}
   explicit TerminalRun(const std::string& directory) : TerminalRun(directory, Options{}) {}
+  /// Why `user` could not run the program in `directory` ("" when it can):
+  /// a folder on the way that user may not enter.
+  static std::string whyUserCannotRun(const Surroundings::User& user, const std::string& directory);
   ~TerminalRun();
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;

@@ -15,6 +15,7 @@
 #include "report/transactionnumbers.h"
 #include "testing/processfile.h"
 #include "testing/texts.h"
+#include "text/visibletext.h"
 
 namespace rxsplit {
 namespace {
@@ -234,7 +235,7 @@ TEST(ProcessFile, OpenFailure) {
 struct FileCase {
   std::string file;
   std::vector<std::string> sales;
-  std::string error;  // after the file's path
+  std::string error;  // after the file's path, as messages show it
 };
 
 TEST(ProcessFile, Reports) {
@@ -255,7 +256,8 @@ TEST(ProcessFile, Reports) {
     std::string path = kTestData + "/" + c.file;
     SalesList sales = staleList();
     Error err = ProcessFile(path, &sales);
-    EXPECT_EQ(c.error.empty() ? "" : path + c.error, err.message());
+    // A long path is cut in the message as in every other, wherever the checkout lives.
+    EXPECT_EQ(c.error.empty() ? "" : visibleName(path) + c.error, err.message());
     EXPECT_EQ(c.sales, describe(sales));
   }
 }
