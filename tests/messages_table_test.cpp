@@ -192,6 +192,9 @@ const std::map<std::string, std::string> kNotMessages = {
      "between the two threads only: the failure that stopped them is the one shown"},
     {"a sale stays four words: the list of ten million sales is sized by it",
      "a compile-time check"},
+    {"rxsplit swap journal 1", "the first line of the journal file, never shown"},
+    {"stopped by a signal",
+     "the signal ends the process once the files are given back; the text is never shown"},
 };
 
 bool isSourceOfTheProgram(const std::filesystem::path& path) {
