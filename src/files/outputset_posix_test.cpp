@@ -21,44 +21,13 @@
 #include "files/swapjournal.h"
 #include "process/signals.h"
 #include "testing/scratchdir.h"
+#include "testing/swapfixture.h"
 #include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// Two files replaced and one new: every kind of change the swap makes.
-const Files kOld = {{"CentralSales.csv", "old central\n"}, {"a-purchases.csv", "old a\n"}};
-const Files kNew = {{"CentralSales.csv", "new central\n"},
-                    {"a-purchases.csv", "new a\n"},
-                    {"b-purchases.csv", "new b\n"}};
-const std::vector<std::string> kNames = {"CentralSales.csv", "a-purchases.csv", "b-purchases.csv"};
-// The journals, before each file, before the journals go.
-constexpr std::size_t kSteps = 1 + 3 + 1;
-
-/// What the working folder holds: every entry and its content.
-Files folder() {
-  Files files;
-  for (const std::string& name : entries(".")) files[name] = readFile(name);
-  return files;
-}
-
-void writeAll(const Files& files) {
-  for (const auto& [name, content] : files) writeFile(name, content);
-}
-
-/// Prepares `set` for kNames and writes kNew into it, whole.
-Error writeNewSet(OutputSet* set) {
-  if (Error err = set->prepare(kNames)) return err;
-  for (const std::string& name : kNames) {
-    OutputFile file;
-    if (Error err = file.create(name, set)) return err;
-    if (Error err = file.write(kNew.at(name))) return err;
-    if (Error err = file.finish()) return err;
-  }
-  return {};
-}
+using namespace swapfixture;
 
 /// What the next run does before it writes: gives back, clears leftovers.
 bool nextRunGivesBack() {

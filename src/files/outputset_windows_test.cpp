@@ -18,46 +18,18 @@
 #include "files/replaceable_windows.h"
 #include "port/windowsapi.h"
 #include "testing/scratchdir.h"
+#include "testing/swapfixture.h"
 #include "testing/workingfiles.h"
 
 namespace rxsplit {
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using namespace swapfixture;
 
-// Two files replaced and one new: every kind of change the swap makes.
-const Files kOld = {{"CentralSales.csv", "old central\n"}, {"a-purchases.csv", "old a\n"}};
-const Files kNew = {{"CentralSales.csv", "new central\n"},
-                    {"a-purchases.csv", "new a\n"},
-                    {"b-purchases.csv", "new b\n"}};
-const std::vector<std::string> kNames = {"CentralSales.csv", "a-purchases.csv", "b-purchases.csv"};
-// The journals, before each file, before the journals go.
-constexpr std::size_t kSteps = 1 + 3 + 1;
 // Where the child ends itself: "step K" before step K of the set, "between
 // K" between the two renames of the K-th file replaced; "links" or "no links".
 constexpr const char* kStopVariable = "RXSPLIT_TEST_STOP";
 constexpr const char* kLinksVariable = "RXSPLIT_TEST_LINKS";
-
-Files folder() {
-  Files files;
-  for (const std::string& name : entries(".")) files[name] = readFile(name);
-  return files;
-}
-
-void writeAll(const Files& files) {
-  for (const auto& [name, content] : files) writeFile(name, content);
-}
-
-Error writeNewSet(OutputSet* set) {
-  if (Error err = set->prepare(kNames)) return err;
-  for (const std::string& name : kNames) {
-    OutputFile file;
-    if (Error err = file.create(name, set)) return err;
-    if (Error err = file.write(kNew.at(name))) return err;
-    if (Error err = file.finish()) return err;
-  }
-  return {};
-}
 
 /// Ends the process at once, as a kill or a power cut would: no destructor,
 /// no handler, no clean-up.
