@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/refusedcreate.h"
 #include "testing/scratchdir.h"
 #include "testing/workingfiles.h"
 
@@ -88,16 +89,7 @@ TEST_F(OutputFilePosixTest, WhatIsNoRegularFileIsRefusedWhateverLeadsToIt) {
       {"to-pipe.csv", "to-pipe.csv cannot be replaced safely: it is not a regular file"},
   };
   const std::set<std::string> before = entries(".");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OutputFile file;
-    Error err = file.create(c.name);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(c.message, err.message());
-    // The failure stays: nothing can be written afterwards.
-    EXPECT_EQ(c.message, file.write("x").message());
-    EXPECT_EQ(c.message, file.finish().message());
-  }
+  for (const Case& c : cases) expectCreateRefused(c.name, c.message);
   EXPECT_EQ(before, entries("."));
   struct stat st {};
   ASSERT_EQ(0, ::lstat("pipe.csv", &st));

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/refusedcreate.h"
 #include "testing/scratchdir.h"
 #include "testing/systemtexts.h"
 #include "testing/workingfiles.h"
@@ -219,16 +220,7 @@ TEST_F(OutputFileTest, CreateFailureNamesTheFileAndLeavesItAlone) {
       // It cannot be replaced as one unit.
       {"linked.csv", "linked.csv cannot be replaced safely: it has other hard links"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OutputFile file;
-    Error err = file.create(c.name);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(c.message, err.message());
-    // The failure stays: nothing can be written afterwards.
-    EXPECT_EQ(c.message, file.write("x").message());
-    EXPECT_EQ(c.message, file.finish().message());
-  }
+  for (const Case& c : cases) expectCreateRefused(c.name, c.message);
   EXPECT_TRUE(std::filesystem::is_directory("taken.csv"));
   EXPECT_EQ("kept", readFile("taken.csv/inside"));
   EXPECT_EQ("old\n", readFile("other-name.csv"));
