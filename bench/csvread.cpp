@@ -1,29 +1,36 @@
 // csvread: times the CSV reader alone on a report held in memory.
 //
-//   csvread [--batch] FILE [REPS]
+//   csvread [--batch | --halves] FILE [REPS]
 //
 // Reads FILE into memory once, then REPS times (default 5) reads all its
 // records with CsvReader in blocks of the default size (one record at a
-// time, or with --batch in batches handed round between two), and prints the
+// time, or with --batch in batches handed round between two, each block's
+// halves read in turn, or with --halves so, the second halves read by a
+// second thread that waits for them), and prints the
 // records, the cells, a digest of the cells (FNV-1a over each cell and its
-// end) and the best CPU time of the reps. The digest lets a change that is
+// end) and the best wall time of the reps (the digest, taken byte by byte
+// on the reading thread, counts in it). The digest lets a change that is
 // meant to keep the records the same be checked; the time (or an
-// instruction count under callgrind) compares the reader before and after.
+// instruction count under callgrind or perf stat) compares the reader
+// before and after.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "csv/csvbatch.h"
 #include "csv/csvreader.h"
+#include "process/secondthread.h"
 
 namespace {
 
@@ -61,30 +68,53 @@ Totals readAll(std::string_view bytes) {
   }
 }
 
-Totals readAllBatches(std::string_view bytes) {
-  rxsplit::StringSource source(bytes);
-  rxsplit::CsvReader reader("report.csv", &source);
+Totals readBatches(rxsplit::CsvReader* reader) {
   rxsplit::CsvBatch batches[2];
   Totals totals;
   for (int n = 0;; n ^= 1) {
     rxsplit::CsvBatch& batch = batches[n];
-    reader.nextBatch(&batch);
+    reader->nextBatch(&batch);
     for (std::size_t i = 0; i < batch.size(); ++i) totals.add(batch.cells(i));
     if (batch.error()) fail(batch.error());
     if (batch.ended()) return totals;
   }
 }
 
+Totals readAllBatches(std::string_view bytes, bool halvesAside) {
+  rxsplit::StringSource source(bytes);
+  rxsplit::CsvReader reader("report.csv", &source);
+  const rxsplit::SecondThread second;
+  if (!halvesAside || !second.available()) return readBatches(&reader);
+  std::atomic<bool> done{false};
+  Totals totals;
+  const bool ran = second.run(
+      [&] {
+        while (!done) {
+          if (reader.halfWaiting()) {
+            reader.readWaitingHalf();
+          } else {
+            std::this_thread::yield();
+          }
+        }
+      },
+      [&] {
+        totals = readBatches(&reader);
+        done = true;
+      });
+  return ran ? totals : readBatches(&reader);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool batches = argc > 1 && std::string_view(argv[1]) == "--batch";
+  const bool halves = argc > 1 && std::string_view(argv[1]) == "--halves";
+  const bool batches = halves || (argc > 1 && std::string_view(argv[1]) == "--batch");
   if (batches) {
     ++argv;
     --argc;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: csvread [--batch] FILE [REPS]\n");
+    std::fprintf(stderr, "usage: csvread [--batch | --halves] FILE [REPS]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -97,13 +127,14 @@ int main(int argc, char** argv) {
   double best = 0;
   Totals totals;
   for (int i = 0; i < reps; ++i) {
-    const std::clock_t start = std::clock();
-    totals = batches ? readAllBatches(bytes) : readAll(bytes);
-    const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    const auto start = std::chrono::steady_clock::now();
+    totals = batches ? readAllBatches(bytes, halves) : readAll(bytes);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (i == 0 || ms < best) best = ms;
   }
   std::printf("%" PRIu64 " records, %" PRIu64 " cells, digest %016" PRIx64
-              ", best cpu %.1f ms (%.1f MB/s)\n",
+              ", best %.1f ms (%.1f MB/s)\n",
               totals.records, totals.cells, totals.digest, best,
               static_cast<double>(bytes.size()) / 1e3 / best);
   return 0;

@@ -23,14 +23,15 @@
 //
 // The durable floor is the least a run that makes its files durable, all or
 // nothing, can do: the report read once, the same number of files of the same
-// sizes written through hidden temporaries, one syncfs(), the renames and one
-// fsync() of the folder. It is timed in a fresh folder and over an existing
-// set of the same files, as a monthly run replaces last month's, and so is
-// the run; "x durable" divides the run by the floor of the same case.
+// sizes written through hidden temporaries, each one's writeback started as
+// it is closed, one syncfs(), the renames and one fsync() of the folder. It
+// is timed in a fresh folder and over an existing set of the same files, as
+// a monthly run replaces last month's, and so is the run; "x durable"
+// divides the run by the floor of the same case.
 //
 // A second floor, the write floor, is the time to write as many bytes as the
-// run wrote, into as many files, through write() calls of 4096 bytes (the
-// size of the output buffer, which stays as it is). No run can be faster
+// run wrote, into as many files, through write() calls of the output
+// buffer's size (OutputFile::kBufferSize, 64 KiB). No run can be faster
 // than the plain read plus the write floor; "x floor" compares with both.
 //
 // The merge check runs two reports in which every row draws its DIN from the
@@ -81,6 +82,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "books/outputfile.h"
 #include "duckdbpeer.h"
 #include "error.h"
 #include "run.h"
@@ -277,18 +279,27 @@ double plainRead(const char* name, std::int64_t* bytes) {
   return static_cast<double>(nowNs() - start) / 1e9;
 }
 
-/// Writes files of the given sizes through 4096-byte write() calls, as the
+/// The size of the write() calls of the floors: the output buffer's, as
+/// the run's output files are written.
+constexpr std::int64_t kWriteSize = rxsplit::OutputFile::kBufferSize;
+
+/// Writes `size` bytes to `fd` in kWriteSize write() calls.
+void writeFloorFile(int fd, std::int64_t size) {
+  static const std::vector<char> block(kWriteSize, 'x');
+  for (std::int64_t left = size; left > 0; left -= kWriteSize) {
+    writeAll(fd, block.data(), static_cast<std::size_t>(std::min(left, kWriteSize)));
+  }
+}
+
+/// Writes files of the given sizes through kWriteSize write() calls, as the
 /// run's output files are written; returns the seconds taken.
 double writeFloor(const std::vector<std::int64_t>& sizes) {
-  static const std::vector<char> block(4096, 'x');
   std::int64_t start = nowNs();
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     std::string name = "floor-" + std::to_string(i) + ".tmp";
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) dieErrno("open " + name);
-    for (std::int64_t left = sizes[i]; left > 0; left -= 4096) {
-      writeAll(fd, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
-    }
+    writeFloorFile(fd, sizes[i]);
     close(fd);
   }
   return static_cast<double>(nowNs() - start) / 1e9;
@@ -310,12 +321,12 @@ double flushFileSystem(const std::string& dir) {
 }
 
 /// The least a run that keeps its promises can do, timed: the report read
-/// once, files of `sizes` written through 4096-byte write() calls into
-/// hidden temporaries, one syncfs(), each temporary renamed to its name in
+/// once, files of `sizes` written through kWriteSize write() calls into
+/// hidden temporaries, each one's writeback started as it is closed
+/// (sync_file_range), one syncfs(), each temporary renamed to its name in
 /// `names` (replacing the file there, if any), one fsync() of the folder.
 /// What was pending before is flushed first, untimed.
 double durableFloor(const std::vector<std::string>& names, const std::vector<std::int64_t>& sizes) {
-  static const std::vector<char> block(4096, 'x');
   flushFileSystem(".");
   makeCold(kReportName);
   const std::int64_t start = nowNs();
@@ -324,9 +335,8 @@ double durableFloor(const std::vector<std::string>& names, const std::vector<std
     const std::string temporary = "." + names[i] + ".floor";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) dieErrno("open " + temporary);
-    for (std::int64_t left = sizes[i]; left > 0; left -= 4096) {
-      writeAll(fd, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
-    }
+    writeFloorFile(fd, sizes[i]);
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     close(fd);
   }
   const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -711,7 +721,7 @@ int main(int argc, char** argv) {
       gCold ? "cold (report dropped before each)" : "warm");
   std::printf(
       "times in ms; plain: read() of the report in 1 MiB blocks; write: the output's bytes in "
-      "4096-byte\n"
+      "64 KiB\n"
       "write() calls; x floor: run / (plain + write); read: ProcessFile; write: MakeCSV and\n"
       "GetStores+MakePurchaseFiles; place: the files put in place, on the disk; run: ProcessFile "
       "to the child's exit; cpu: the child's "

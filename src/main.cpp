@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "books/journalleft.h"
+#include "books/outputset.h"
 #include "choose/fileselection.h"
 #include "error.h"
-#include "files/outputset.h"
 #include "process/clock.h"
 #include "process/consolewindow.h"
 #include "process/signals.h"
@@ -44,11 +45,14 @@ void check(const rxsplit::Error& err) {
 /// output closed) is let be: the files matter, and they are still written.
 class ProgressLines : public rxsplit::RunObserver {
  public:
+  explicit ProgressLines(rxsplit::TellStopOnFatalSignals* tellStop) : tellStop_(tellStop) {}
   void earlierRunGivenBack() override {
     rxsplit::writeStandardError(rxsplit::localTimestamp() + " " + rxsplit::kEarlierRunGivenBack +
                                 "\n");
   }
   void centralWritten() override {
+    // The files stand: a stop from now on has nothing to tell.
+    tellStop_->end();
     std::fputs("CentralSales.csv has been written\n", stdout);
     std::fflush(stdout);
   }
@@ -58,11 +62,14 @@ class ProgressLines : public rxsplit::RunObserver {
   }
   void rowsPassedOver(const std::string& notice) override { tell(notice); }
   void customersMerged(const std::string& notice) override { tell(notice); }
+  void emptyStoreNames(const std::string& notice) override { tell(notice); }
 
  private:
   static void tell(const std::string& notice) {
     rxsplit::writeStandardError(rxsplit::localTimestamp() + " " + notice + "\n");
   }
+
+  rxsplit::TellStopOnFatalSignals* tellStop_;
 };
 
 int run() {
@@ -72,7 +79,9 @@ int run() {
   std::string selectedFile;
   check(rxsplit::SelectFile(candidates, &selectedFile));
 
-  ProgressLines progress;
+  // From the answer until the files stand, a stop says what it left.
+  rxsplit::TellStopOnFatalSignals tellStop(rxsplit::swapJournalLeft);
+  ProgressLines progress(&tellStop);
   check(rxsplit::runReport(selectedFile, &progress));
   return 0;
 }

@@ -35,6 +35,9 @@ class RunObserver {
   /// differ in more than ASCII case, spaces and punctuation gave one store:
   /// the notice (mergedCustomersNotice).
   virtual void customersMerged(const std::string& notice) { (void)notice; }
+  /// After a complete run (and the customers merged), when customers gave
+  /// the empty store name: the notice (emptyStoreNameNotice).
+  virtual void emptyStoreNames(const std::string& notice) { (void)notice; }
 };
 
 /// The run once the report is chosen: takes the working folder's lock

@@ -12,8 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -184,33 +186,45 @@ void expectTheOldSetOrTheNewSet(int sig) {
     const bool old = after == months.old;
     const bool now = after == months.now;
     EXPECT_TRUE(old || now) << after.size() << " files, a mix of old and new";
-    // Nothing is said before the set is in place.
+    // Nothing is said before the set is in place, but that the run was
+    // stopped; after, nothing.
     if (old) {
       const std::vector<std::string> lines = run.screen().lines();
       EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), kCentralWritten))
           << run.describe();
+      EXPECT_EQ("the run was stopped; every file is as it was", fatalMessage(run.errors()))
+          << escaped(run.errors());
+    } else {
+      EXPECT_EQ("", run.errors());
     }
   }
 }
 
-TEST(BooksSetTest, CtrlCLeavesTheWholeOldSetOrTheWholeNewSet) {
-  expectTheOldSetOrTheNewSet(SIGINT);
+/// A signal that stops a run, and its name in the test's name.
+struct StoppingSignal {
+  int number;
+  const char* name;
+};
+
+std::string signalName(const testing::TestParamInfo<StoppingSignal>& info) {
+  return info.param.name;
 }
 
-TEST(BooksSetTest, SigtermLeavesTheWholeOldSetOrTheWholeNewSet) {
-  expectTheOldSetOrTheNewSet(SIGTERM);
+void PrintTo(const StoppingSignal& sig, std::ostream* out) { *out << sig.name; }
+
+class OldSetOrNewSetTest : public testing::TestWithParam<StoppingSignal> {};
+
+TEST_P(OldSetOrNewSetTest, LeavesTheWholeOldSetOrTheWholeNewSet) {
+  expectTheOldSetOrTheNewSet(GetParam().number);
 }
 
-TEST(BooksSetTest, SighupLeavesTheWholeOldSetOrTheWholeNewSet) {
-  expectTheOldSetOrTheNewSet(SIGHUP);
-}
-
-TEST(BooksSetTest, Sigusr1SigalrmAndSigxcpuLeaveTheWholeOldSetOrTheWholeNewSet) {
-  for (int sig : {SIGUSR1, SIGALRM, SIGXCPU}) {
-    SCOPED_TRACE(sig);
-    expectTheOldSetOrTheNewSet(sig);
-  }
-}
+// Ctrl-C is typed on the terminal; the others are sent.
+INSTANTIATE_TEST_SUITE_P(
+    BooksSetTest, OldSetOrNewSetTest,
+    testing::Values(StoppingSignal{SIGINT, "CtrlC"}, StoppingSignal{SIGTERM, "Sigterm"},
+                    StoppingSignal{SIGHUP, "Sighup"}, StoppingSignal{SIGUSR1, "Sigusr1"},
+                    StoppingSignal{SIGALRM, "Sigalrm"}, StoppingSignal{SIGXCPU, "Sigxcpu"}),
+    signalName);
 
 /// The messages of the stamped lines of `err`, in order.
 std::vector<std::string> stampedMessages(const std::string& err) {
@@ -239,32 +253,35 @@ const std::string kGivenBack =
     "an earlier run stopped while putting its files in place; its files were given back their "
     "old content";
 
-TEST(BooksSetTest, ASignalThatLandsInTheSwapGivesTheOldSetBackWithoutAWord) {
-  for (int sig : {SIGTERM, SIGUSR1}) {
-    SCOPED_TRACE(sig);
-    MonthRun month(kManyStores);
-    TerminalRun& run = *month.run;
-    month.goAhead();
-    ASSERT_TRUE(stopWhen(run, [&] {
-      return inodeOf(month.dir.path() + "/CentralSales.csv") != month.oldCentral;
-    })) << run.describe();
-    if (!journalIn(month.dir)) {
-      std::printf("[  SKIPPED ] stopped once the swap was over\n");
-      run.sendSignal(SIGCONT);
-      run.waitExit();
-      continue;
-    }
-    run.sendSignal(sig);
+class SignalInTheSwapTest : public testing::TestWithParam<StoppingSignal> {};
+
+TEST_P(SignalInTheSwapTest, GivesTheOldSetBackWithoutAWord) {
+  const int sig = GetParam().number;
+  MonthRun month(kManyStores);
+  TerminalRun& run = *month.run;
+  month.goAhead();
+  ASSERT_TRUE(stopWhen(run, [&] {
+    return inodeOf(month.dir.path() + "/CentralSales.csv") != month.oldCentral;
+  })) << run.describe();
+  if (!journalIn(month.dir)) {
     run.sendSignal(SIGCONT);
-    ExitStatus status = run.waitExit();
-    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
-    EXPECT_EQ(month.months.old, outputs(month.dir));
-    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(month.dir));
-    const std::vector<std::string> lines = run.screen().lines();
-    EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), kCentralWritten))
-        << run.describe();
+    run.waitExit();
+    GTEST_SKIP() << "the run was stopped only once the swap was over";
   }
+  run.sendSignal(sig);
+  run.sendSignal(SIGCONT);
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+  EXPECT_EQ(month.months.old, outputs(month.dir));
+  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(month.dir));
+  const std::vector<std::string> lines = run.screen().lines();
+  EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), kCentralWritten)) << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(BooksSetTest, SignalInTheSwapTest,
+                         testing::Values(StoppingSignal{SIGTERM, "Sigterm"},
+                                         StoppingSignal{SIGUSR1, "Sigusr1"}),
+                         signalName);
 
 /// Kills a run of kManyStores stores with SIGKILL once `reached` holds (or
 /// lets it end, when it ends first), then starts the next run in the folder
@@ -444,20 +461,25 @@ const std::vector<std::string> kOutputNames = {"CentralSales.csv", "mainstpharma
                                                "north5clinic-purchases.csv",
                                                "clinic-purchases.csv"};
 
-TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
-  const bool root = ::geteuid() == 0;
-  struct Case {
-    const char* what;
-    bool asNobody;  // run as another user than root, who would be let do it
-    // Prepares the folder; returns why the case cannot be tried here, or "".
-    std::function<std::string(ScratchDir&)> arrange;
-    std::string message;
-    std::function<void(ScratchDir&)> tidy = [](ScratchDir&) {};
-  };
-  auto path = [](const ScratchDir& dir, const std::string& name) {
-    return dir.path() + "/" + name;
-  };
-  const Case cases[] = {
+bool runsAsRoot() { return ::geteuid() == 0; }
+
+std::string pathIn(const ScratchDir& dir, const std::string& name) {
+  return dir.path() + "/" + name;
+}
+
+/// An output that cannot be replaced, and the line that refuses it.
+struct Unreplaceable {
+  const char* what;
+  bool asNobody;  // run as another user than root, who would be let do it
+  // Prepares the folder; returns why the case cannot be tried here, or "".
+  std::function<std::string(ScratchDir&)> arrange;
+  std::string message;
+  std::function<void(ScratchDir&)> tidy = [](ScratchDir&) {};
+};
+
+std::vector<Unreplaceable> unreplaceableOutputs() {
+  const bool root = runsAsRoot();
+  return {
       {"a directory", false,
        [](ScratchDir& dir) {
          std::filesystem::remove(dir.path() + "/north5clinic-purchases.csv");
@@ -476,66 +498,67 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
        },
        "open mainstpharmacy-purchases.csv: Is a directory"},
       {"an immutable file", false,
-       [&](ScratchDir& dir) {
-         return setImmutable(path(dir, "north5clinic-purchases.csv"), true)
+       [=](ScratchDir& dir) {
+         return setImmutable(pathIn(dir, "north5clinic-purchases.csv"), true)
                     ? std::string()
                     : std::string("no immutable files here: ") + std::strerror(errno);
        },
        "open north5clinic-purchases.csv: Operation not permitted",
-       [&](ScratchDir& dir) { setImmutable(path(dir, "north5clinic-purchases.csv"), false); }},
+       [=](ScratchDir& dir) { setImmutable(pathIn(dir, "north5clinic-purchases.csv"), false); }},
       {"a link loop", false,
-       [&](ScratchDir& dir) {
-         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
-         std::filesystem::create_symlink("loop", path(dir, "north5clinic-purchases.csv"));
-         std::filesystem::create_symlink("north5clinic-purchases.csv", path(dir, "loop"));
+       [=](ScratchDir& dir) {
+         std::filesystem::remove(pathIn(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("loop", pathIn(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("north5clinic-purchases.csv", pathIn(dir, "loop"));
          return std::string();
        },
        "open north5clinic-purchases.csv: Too many levels of symbolic links"},
       {"a link into a missing folder", false,
-       [&](ScratchDir& dir) {
-         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
-         std::filesystem::create_symlink("gone/north.csv", path(dir, "north5clinic-purchases.csv"));
+       [=](ScratchDir& dir) {
+         std::filesystem::remove(pathIn(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("gone/north.csv",
+                                         pathIn(dir, "north5clinic-purchases.csv"));
          return std::string();
        },
        "open north5clinic-purchases.csv: No such file or directory"},
       {"a link to another output", false,
-       [&](ScratchDir& dir) {
-         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
+       [=](ScratchDir& dir) {
+         std::filesystem::remove(pathIn(dir, "north5clinic-purchases.csv"));
          std::filesystem::create_symlink("CentralSales.csv",
-                                         path(dir, "north5clinic-purchases.csv"));
+                                         pathIn(dir, "north5clinic-purchases.csv"));
          return std::string();
        },
        "CentralSales.csv and north5clinic-purchases.csv are the same file"},
       {"a hard link to another output", false,
-       [&](ScratchDir& dir) {
-         std::filesystem::remove(path(dir, "clinic-purchases.csv"));
-         std::filesystem::create_hard_link(path(dir, "CentralSales.csv"),
-                                           path(dir, "clinic-purchases.csv"));
+       [=](ScratchDir& dir) {
+         std::filesystem::remove(pathIn(dir, "clinic-purchases.csv"));
+         std::filesystem::create_hard_link(pathIn(dir, "CentralSales.csv"),
+                                           pathIn(dir, "clinic-purchases.csv"));
          return std::string();
        },
        // Two outputs that are one file have other hard links: that is told first.
        "CentralSales.csv cannot be replaced safely: it has other hard links"},
       {"a hard link to a file outside the set", false,
-       [&](ScratchDir& dir) {
-         std::filesystem::create_hard_link(path(dir, "north5clinic-purchases.csv"),
-                                           path(dir, "north5clinic-archive.csv"));
+       [=](ScratchDir& dir) {
+         std::filesystem::create_hard_link(pathIn(dir, "north5clinic-purchases.csv"),
+                                           pathIn(dir, "north5clinic-archive.csv"));
          return std::string();
        },
        "north5clinic-purchases.csv cannot be replaced safely: it has other hard links"},
       {"a link to a device", false,
-       [&](ScratchDir& dir) {
-         std::filesystem::remove(path(dir, "north5clinic-purchases.csv"));
-         std::filesystem::create_symlink("/dev/null", path(dir, "north5clinic-purchases.csv"));
+       [=](ScratchDir& dir) {
+         std::filesystem::remove(pathIn(dir, "north5clinic-purchases.csv"));
+         std::filesystem::create_symlink("/dev/null", pathIn(dir, "north5clinic-purchases.csv"));
          return std::string();
        },
        "north5clinic-purchases.csv cannot be replaced safely: it is not a regular file"},
       {"another user's link in a shared folder", false,
-       [&](ScratchDir& dir) -> std::string {
+       [=](ScratchDir& dir) -> std::string {
          if (!root || !nobody()) return "needs root to give a link to another user";
          dir.write("archive.csv", "old archive\n");
-         std::filesystem::remove(path(dir, "CentralSales.csv"));
-         std::filesystem::create_symlink("archive.csv", path(dir, "CentralSales.csv"));
-         if (::lchown(path(dir, "CentralSales.csv").c_str(), nobody()->uid, nobody()->gid) != 0 ||
+         std::filesystem::remove(pathIn(dir, "CentralSales.csv"));
+         std::filesystem::create_symlink("archive.csv", pathIn(dir, "CentralSales.csv"));
+         if (::lchown(pathIn(dir, "CentralSales.csv").c_str(), nobody()->uid, nobody()->gid) != 0 ||
              ::chmod(dir.path().c_str(), 01777) != 0) {
            return std::strerror(errno);
          }
@@ -543,30 +566,30 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
        },
        "CentralSales.csv: a link placed by another user in a shared folder is not followed"},
       {"a file this user may not write", true,
-       [&](ScratchDir& dir) -> std::string {
+       [=](ScratchDir& dir) -> std::string {
          if (::chmod(dir.path().c_str(), 0777) != 0) return std::strerror(errno);
-         for (const std::string& name : kOutputNames) ::chmod(path(dir, name).c_str(), 0666);
-         ::chmod(path(dir, "north5clinic-purchases.csv").c_str(), 0444);
+         for (const std::string& name : kOutputNames) ::chmod(pathIn(dir, name).c_str(), 0666);
+         ::chmod(pathIn(dir, "north5clinic-purchases.csv").c_str(), 0444);
          return "";
        },
        "open north5clinic-purchases.csv: Permission denied"},
       {"a folder that lets nothing be created", true,
-       [&](ScratchDir& dir) -> std::string {
+       [=](ScratchDir& dir) -> std::string {
          if (::chmod(dir.path().c_str(), 0755) != 0) return std::strerror(errno);
-         for (const std::string& name : kOutputNames) ::chmod(path(dir, name).c_str(), 0666);
+         for (const std::string& name : kOutputNames) ::chmod(pathIn(dir, name).c_str(), 0666);
          return "";
        },
        "CentralSales.csv cannot be replaced safely: its folder does not let a new file be created "
        "(Permission denied)"},
       {"a shared folder's file of another user", true,
-       [&](ScratchDir& dir) -> std::string {
+       [=](ScratchDir& dir) -> std::string {
          if (!root || !nobody()) return "needs root to give files to another user";
          if (::chmod(dir.path().c_str(), 01777) != 0) return std::strerror(errno);
          // The others are the runner's; this one root's, though the runner may write it.
          for (const std::string& name : kOutputNames) {
            if (name == "north5clinic-purchases.csv") {
-             ::chmod(path(dir, name).c_str(), 0666);
-           } else if (::chown(path(dir, name).c_str(), nobody()->uid, nobody()->gid) != 0) {
+             ::chmod(pathIn(dir, name).c_str(), 0666);
+           } else if (::chown(pathIn(dir, name).c_str(), nobody()->uid, nobody()->gid) != 0) {
              return std::strerror(errno);
            }
          }
@@ -574,48 +597,72 @@ TEST(BooksSetTest, WhatCannotBeReplacedIsRefusedWithEveryOldFileAsItWas) {
        },
        "rename north5clinic-purchases.csv: Operation not permitted"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    dir.write("March.csv", kMarchReport);
-    dir.write("CentralSales.csv", "old central\n");
-    for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
-    const std::string notHere = c.arrange(dir);
-    if (!notHere.empty()) {
-      std::printf("[  SKIPPED ] %s: %s\n", c.what, notHere.c_str());
-      c.tidy(dir);
+}
+
+void PrintTo(const Unreplaceable& c, std::ostream* out) { *out << c.what; }
+
+/// "a link loop" as "ALinkLoop".
+std::string caseName(const testing::TestParamInfo<Unreplaceable>& info) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* p = info.param.what; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p)) == 0) {
+      wordStart = wordStart || *p == ' ';
       continue;
     }
-    TerminalRun::Surroundings surroundings;
-    if (c.asNobody && root) {
-      if (!nobody()) {
-        std::printf("[  SKIPPED ] %s: no user nobody\n", c.what);
-        continue;
-      }
-      surroundings.user = nobody();
-      const std::string unreachable = TerminalRun::whyUserCannotRun(*nobody(), dir.path());
-      if (!unreachable.empty()) {
-        std::printf("[  SKIPPED ] %s: %s\n", c.what, unreachable.c_str());
-        c.tidy(dir);
-        continue;
-      }
-    }
-    if (c.asNobody && !root && ::chmod(dir.path().c_str(), 0777) != 0) continue;
-    const Files before = dir.snapshot();
-    {
-      TerminalRun run(dir.path(), surroundings);
-      ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
-      ExitStatus status = run.waitExit();
-      EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
-      EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
-      EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
-    }
-    c.tidy(dir);
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(before, dir.snapshot());
-    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+    name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    wordStart = false;
   }
+  return name;
 }
+
+class UnreplaceableTest : public testing::TestWithParam<Unreplaceable> {};
+
+TEST_P(UnreplaceableTest, IsRefusedWithEveryOldFileAsItWas) {
+  const Unreplaceable& c = GetParam();
+  const bool root = runsAsRoot();
+  ScratchDir dir;
+  dir.write("March.csv", kMarchReport);
+  dir.write("CentralSales.csv", "old central\n");
+  for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
+  const std::string notHere = c.arrange(dir);
+  if (!notHere.empty()) {
+    c.tidy(dir);
+    GTEST_SKIP() << notHere;
+  }
+  TerminalRun::Surroundings surroundings;
+  if (c.asNobody && root) {
+    if (!nobody()) {
+      c.tidy(dir);
+      GTEST_SKIP() << "no user nobody";
+    }
+    surroundings.user = nobody();
+    const std::string unreachable = TerminalRun::whyUserCannotRun(*nobody(), dir.path());
+    if (!unreachable.empty()) {
+      c.tidy(dir);
+      GTEST_SKIP() << unreachable;
+    }
+  }
+  if (c.asNobody && !root) {
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0777)) << std::strerror(errno);
+  }
+  const Files before = dir.snapshot();
+  {
+    TerminalRun run(dir.path(), surroundings);
+    ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+    ExitStatus status = run.waitExit();
+    EXPECT_TRUE(status.exitedWith(1)) << status << "\n" << run.describe();
+    EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
+    EXPECT_EQ(std::vector<std::string>{"v March.csv"}, run.screen().lines()) << run.describe();
+  }
+  c.tidy(dir);
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(before, dir.snapshot());
+  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(BooksSetTest, UnreplaceableTest, testing::ValuesIn(unreplaceableOutputs()),
+                         caseName);
 
 std::string acl(const std::string& file) {
   const std::string command = "getfacl --omit-header --absolute-names '" + file + "' 2>/dev/null";

@@ -140,10 +140,16 @@ TEST(BooksTest, CustomersThatBecomeOneStoreAreNamed) {
   ScratchDir dir;
   dir.write("March.csv", report);
   const std::string errors = runToTheEnd(dir);
+  const std::size_t firstEnd = errors.find('\n') + 1;
   EXPECT_EQ(
       "March.csv: customers \"药房一\" and \"药房二\" give the same store name \"\": their sales "
       "are merged",
-      fatalMessage(errors))
+      fatalMessage(errors.substr(0, firstEnd)))
+      << escaped(errors);
+  EXPECT_EQ(
+      "March.csv: 2 customers give an empty store name (no letter A to Z or digit), the first "
+      "\"药房一\": their sales share -purchases.csv",
+      fatalMessage(errors.substr(firstEnd)))
       << escaped(errors);
   const Files files = dir.snapshot();
   ASSERT_EQ(1u, files.count("CentralSales.csv"));

@@ -58,6 +58,7 @@ TEST(FullRunTest, WritesTheCentralSalesAndPurchaseFiles) {
     const char* what;
     std::string report;
     Files written;
+    std::string notice = "";  // on standard error, after the progress lines
   };
   const Case cases[] = {
       {"title rows, merges and three stores", kMarchReport, marchOutputs()},
@@ -93,10 +94,9 @@ TEST(FullRunTest, WritesTheCentralSalesAndPurchaseFiles) {
        "Customer,Period,Pill ID,Dispensed\n"
        "***,2020-01-01,0000007,2.5\n",
        {{"CentralSales.csv", kCentralHeader + "\"7\",\"2020-01-01\",\"2.5\",\"T8427107\",\"\"\n"},
-        {"-purchases.csv", kPurchaseHeader + "\"T8427107\",\"7\",\"1\",\"2.5\",\"2020-01-01\"\n"}}},
-      {"a header and no data",
-       "Customer,Period,Pill ID,Dispensed\n",
-       {{"CentralSales.csv", kCentralHeader}}},
+        {"-purchases.csv", kPurchaseHeader + "\"T8427107\",\"7\",\"1\",\"2.5\",\"2020-01-01\"\n"}},
+       "March.csv: customer \"***\" gives an empty store name (no letter A to Z or digit): its "
+       "sales are in -purchases.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +111,11 @@ TEST(FullRunTest, WritesTheCentralSalesAndPurchaseFiles) {
               run.screen().lines())
         << run.describe();
     EXPECT_EQ(0, run.screen().cursorCol());
-    EXPECT_EQ("", run.errors());
+    if (c.notice.empty()) {
+      EXPECT_EQ("", run.errors());
+    } else {
+      EXPECT_EQ(c.notice, fatalMessage(run.errors())) << escaped(run.errors());
+    }
     EXPECT_TRUE(terminalLeftClean(run));
     EXPECT_EQ(merged({{"March.csv", c.report}}, c.written), dir.snapshot());
   }
@@ -146,32 +150,84 @@ TEST(FullRunTest, AFileThatIsNoReportChangesNothing) {
   struct Case {
     const char* chosen;
     Files files;
+    std::string message;
   };
+  const std::string utf16Header(
+      "\xFF\xFE"
+      "C\0u\0s\0t\0o\0m\0e\0r\0,\0P\0e\0r\0i\0o\0d\0",
+      26);
   const Case cases[] = {
       {"notes.csv",
        {{"notes.csv", "Customer,Period\nMain St,2020-01-01\n"},
-        {"CentralSales.csv", kMarchCentralSales}}},
-      {"empty.csv", {{"empty.csv", ""}, {"CentralSales.csv", kMarchCentralSales}}},
+        {"CentralSales.csv", kMarchCentralSales}},
+       noHeaderMessage("notes.csv")},
+      {"empty.csv",
+       {{"empty.csv", ""}, {"CentralSales.csv", kMarchCentralSales}},
+       "empty.csv is empty: export the report again"},
       // An earlier output chosen by mistake must not wipe the outputs.
-      {"CentralSales.csv", marchOutputs()},
+      {"CentralSales.csv", marchOutputs(), noHeaderMessage("CentralSales.csv")},
       // The quantity column is headed "Qty Dispensed", not "Dispensed".
       {"April.csv",
        {{"April.csv", "Customer,Period,Pill ID,Qty Dispensed\nA,2020-04-01,1234,1\n"},
-        {"CentralSales.csv", kMarchCentralSales}}},
+        {"CentralSales.csv", kMarchCentralSales}},
+       noHeaderMessage("April.csv")},
+      // The export of another month, or of another store: last month's
+      // books stay.
+      {"March.csv",
+       {{"March.csv", "Rx Number,Customer,Period,Drug Name,Pill ID,Dispensed,Pharmacist,Status\n"},
+        {"CentralSales.csv", kMarchCentralSales}},
+       "March.csv holds no dispensing"},
+      {"March.csv",
+       {{"March.csv", "Customer,Period,Pill ID,Dispensed\nNorth,13/04/2020,2245678,1\n"},
+        {"CentralSales.csv", kMarchCentralSales}},
+       "March.csv holds no dispensing: 1 row that looks like a dispensing was passed over: "
+       "line 2 (Period \"13/04/2020\")"},
+      {"March.csv",
+       {{"March.csv",
+         "Customer,Period,Pill ID,Dispensed\nNorth,03/04/2020,2245678,1\n"
+         "North,13/04/2020,2245678,1\n"},
+        {"CentralSales.csv", kMarchCentralSales}},
+       "March.csv: line 3: the dates are written day first (\"13/04/2020\") and would be "
+       "misdated; export the report with year-month-day dates"},
+      {"book.csv",
+       {{"book.csv", std::string("PK\x03\x04\x14\0\x06\0", 8)},
+        {"CentralSales.csv", kMarchCentralSales}},
+       "book.csv is a workbook, not CSV text: save it as CSV"},
+      {"unicode.csv",
+       {{"unicode.csv", utf16Header}, {"CentralSales.csv", kMarchCentralSales}},
+       "unicode.csv is UTF-16 text: save it as CSV UTF-8"},
+      {"french.csv",
+       {{"french.csv", "Customer;Period;Pill ID;Dispensed\nNord;2020-04-01;2245678;1,5\n"},
+        {"CentralSales.csv", kMarchCentralSales}},
+       "french.csv has its cells separated by semicolons: save it as CSV with commas"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.chosen);
+    SCOPED_TRACE(c.message);
     ScratchDir dir;
     for (const auto& [name, content] : c.files) dir.write(name, content);
     TerminalRun run(dir.path());
     ASSERT_TRUE(choose(run, dir.candidates(), c.chosen));
     ExitStatus status = run.waitExit();
     EXPECT_TRUE(status.exitedWith(1)) << status;
-    EXPECT_EQ(noHeaderMessage(c.chosen), fatalMessage(run.errors())) << escaped(run.errors());
+    EXPECT_EQ(c.message, fatalMessage(run.errors())) << escaped(run.errors());
     EXPECT_EQ(std::vector<std::string>{"v " + std::string(c.chosen)}, run.screen().lines())
         << run.describe();
     EXPECT_EQ(c.files, dir.snapshot());
   }
+}
+
+TEST(FullRunTest, AFolderChosenAsTheReportChangesNothing) {
+  ScratchDir dir;
+  dir.makeDirectory("x.csv");
+  dir.write("CentralSales.csv", kMarchCentralSales);
+  Files before = dir.snapshot();
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "x.csv"));
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.exitedWith(1)) << status;
+  EXPECT_EQ("x.csv is a folder, not a report: choose the report", fatalMessage(run.errors()))
+      << escaped(run.errors());
+  EXPECT_EQ(before, dir.snapshot());
 }
 
 TEST(FullRunTest, CentralSalesThatCannotBeCreatedEndsTheRun) {

@@ -1,9 +1,13 @@
 // A prompt that ends other than by a key: signals from outside, a terminal
 // that goes away, and no terminal at all.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +64,42 @@ TEST(InterruptionTest, SignalsRestoreTheTerminalAndEndTheRun) {
       EXPECT_TRUE(run.screen().cursorVisible());
       EXPECT_EQ(before, dir.snapshot());
     }
+  }
+}
+
+// After the answer the report is being read: here a FIFO that the run has
+// opened and no one writes. A stop then says that nothing was changed.
+TEST(InterruptionTest, AStopAfterTheAnswerSaysEveryFileIsAsItWas) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    ScratchDir dir;
+    dir.write("CentralSales.csv", kMarchCentralSales);
+    const std::string report = dir.path() + "/March.csv";
+    ASSERT_EQ(0, mkfifo(report.c_str(), 0600));
+    const std::map<std::string, std::string> before = dir.snapshot();
+    TerminalRun run(dir.path());
+    ASSERT_TRUE(run.waitForRawMode());
+    ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+    // Open for writing succeeds once the run has the report open for reading.
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+      writer = open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) usleep(1000);
+    }
+    ASSERT_GE(writer, 0) << run.describe();
+    if (sig == SIGINT) {
+      run.type("\x03");  // Ctrl-C, the terminal back in its own mode
+    } else {
+      run.sendSignal(sig);
+    }
+    ExitStatus status = run.waitExit();
+    close(writer);
+    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+    EXPECT_EQ("the run was stopped; every file is as it was", fatalMessage(run.errors()))
+        << escaped(run.errors());
+    EXPECT_TRUE(terminalLeftClean(run));
+    EXPECT_EQ(before, dir.snapshot());
   }
 }
 

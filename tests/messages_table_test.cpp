@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +19,9 @@
 
 #ifndef RXSPLIT_SOURCE_DIR
 #error "RXSPLIT_SOURCE_DIR must name the top of the source tree"
+#endif
+#ifndef RXSPLIT_MESSAGES_TEXT
+#error "RXSPLIT_MESSAGES_TEXT must name the Windows zip's MESSAGES.txt of this build"
 #endif
 
 namespace rxsplit {
@@ -192,7 +197,8 @@ const std::map<std::string, std::string> kNotMessages = {
      "between the two threads only: the failure that stopped them is the one shown"},
     {"a sale stays four words: the list of ten million sales is sized by it",
      "a compile-time check"},
-    {"rxsplit swap journal 1", "the first line of the journal file, never shown"},
+    {"rxsplit swap journal 2", "the first line of the journal file, never shown"},
+    {"rxsplit swap journal", "how the first line of every release's journal begins, never shown"},
     {"stopped by a signal",
      "the signal ends the process once the files are given back; the text is never shown"},
 };
@@ -229,6 +235,89 @@ std::vector<std::string> textsWithoutARow(const std::filesystem::path& sources,
     }
   }
   return missing;
+}
+
+/// The words of roff `line`'s macro arguments: "quoted" (with "" for a
+/// quote) or bare.
+std::vector<std::string> macroArguments(const std::string& line) {
+  std::vector<std::string> arguments;
+  std::size_t i = line.find(' ');
+  while (i != std::string::npos && i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i == line.size()) break;
+    std::string argument;
+    if (line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          argument += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          argument += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      const std::size_t end = std::min(line.find(' ', i), line.size());
+      argument = line.substr(i, end - i);
+      i = end;
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+/// Blanks and line ends as one blank, none at either end.
+std::string oneBlankEach(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (!blank) {
+      out += c;
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+/// The text the manual page's section `section` (.SH) shows, as one line:
+/// fonts dropped, the escapes this page uses read, blanks as one.
+std::string manualSection(const std::string& page, const std::string& section) {
+  std::istringstream lines(page);
+  std::string line;
+  std::string text;
+  bool inSection = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind(".SH", 0) == 0) {
+      inSection = macroArguments(line) == std::vector<std::string>{section};
+      continue;
+    }
+    if (!inSection) continue;
+    std::string shown;
+    const std::string macro = line.substr(0, line.find(' '));
+    if (macro == ".B" || macro == ".I") {
+      for (const std::string& argument : macroArguments(line)) shown += argument + " ";
+    } else if (macro == ".BI" || macro == ".BR" || macro == ".IB" || macro == ".IR" ||
+               macro == ".RB" || macro == ".RI") {
+      // Alternating fonts: the arguments stand side by side.
+      for (const std::string& argument : macroArguments(line)) shown += argument;
+    } else if (line.empty() || line[0] != '.') {
+      shown = line;
+    }
+    const std::pair<const char*, const char*> escapes[] = {
+        {"\\-", "-"}, {"\\e", "\\"}, {"\\&", ""}, {"\\[u2026]", "\u2026"}};
+    for (const auto& [escape, character] : escapes) {
+      for (std::size_t at = shown.find(escape); at != std::string::npos;
+           at = shown.find(escape, at + std::strlen(character))) {
+        shown.replace(at, std::strlen(escape), character);
+      }
+    }
+    text += shown + " ";
+  }
+  return oneBlankEach(text);
 }
 
 TEST(MessagesTable, FindsTheMessageTextsOfASource) {
@@ -295,6 +384,70 @@ TEST(MessagesTable, EveryMessageOfTheProgramHasARow) {
          "the message means and what the operator does next (a text that is no "
          "message goes into kNotMessages, with the reason):\n"
       << list;
+}
+
+TEST(MessagesTable, ReadsTheTextOfAManualPageSection) {
+  const std::string page =
+      ".SH FILES\nnot this\n.SH DIAGNOSTICS\n.TP\n.B No XLS or CSV files found\n"
+      "Start it in the\nfolder.\n.TP\n.BI \"NAME: line \" N \": record has \" N\n"
+      ".BR \"open NAME: \" REASON \", \" \"bare \"\" in\"\n.B kill \\-TSTP\n"
+      ".SH EXAMPLES\nnor this\n";
+  EXPECT_EQ(
+      "No XLS or CSV files found Start it in the folder. NAME: line N: record has N open "
+      "NAME: REASON, bare \" in kill -TSTP",
+      manualSection(page, "DIAGNOSTICS"));
+}
+
+/// "FILE:LINE: TEXT" for each message text of the program that `page`, read
+/// with its blanks and line ends as one blank, does not hold.
+std::vector<std::string> textsNotIn(const std::string& page) {
+  const std::filesystem::path top(RXSPLIT_SOURCE_DIR);
+  std::vector<std::string> missing;
+  for (const std::string& text : textsWithoutARow(top / "src", oneBlankEach(page))) {
+    // A text with two blanks in a row is found by its words.
+    const std::size_t colon = text.find(": ", text.find(':') + 1);
+    const std::string where = text.substr(0, colon + 2);
+    const std::string words = oneBlankEach(text.substr(colon + 2));
+    if (oneBlankEach(page).find(words) == std::string::npos) missing.push_back(where + words);
+  }
+  return missing;
+}
+
+TEST(MessagesTable, TheManualPageDiagnosticsHoldEveryMessage) {
+  const std::filesystem::path top(RXSPLIT_SOURCE_DIR);
+  const std::string page = contentOf(top / "doc" / "rxsplit.1");
+  ASSERT_FALSE(page.empty()) << "doc/rxsplit.1 cannot be read";
+  std::string list;
+  for (const std::string& missing : textsNotIn(manualSection(page, "DIAGNOSTICS"))) {
+    list += missing + "\n";
+  }
+  EXPECT_TRUE(list.empty())
+      << "These texts are not in the DIAGNOSTICS of doc/rxsplit.1; add them as in "
+         "doc/messages.md:\n"
+      << list;
+}
+
+TEST(MessagesTable, TheMessagesTextOfTheWindowsZipHoldsEveryMessage) {
+  const std::string text = contentOf(RXSPLIT_MESSAGES_TEXT);
+  ASSERT_FALSE(text.empty()) << RXSPLIT_MESSAGES_TEXT << " cannot be read";
+  std::string list;
+  for (const std::string& missing : textsNotIn(text)) list += missing + "\n";
+  EXPECT_TRUE(list.empty()) << "These texts are not in " << RXSPLIT_MESSAGES_TEXT
+                            << ", which packaging/windows/messagestext.cmake makes from "
+                               "doc/messages.md:\n"
+                            << list;
+  // For Notepad: every line ends in CR LF, and none is wider than 78 characters.
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << "line " << number << ": " << line;
+    line.pop_back();
+    std::size_t characters = 0;
+    for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 78u) << "line " << number << ": " << line;
+  }
 }
 
 }  // namespace

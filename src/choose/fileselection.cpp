@@ -22,7 +22,7 @@ bool isCandidate(std::string_view name) {
 Error RetrieveFiles(std::vector<std::string>* items) {
   items->clear();
   std::vector<std::string> names;
-  if (Error err = listWorkingDirectory(&names)) return err;
+  if (Error err = listFolder("", &names)) return err;
   for (std::string& name : names) {
     if (isCandidate(name)) items->push_back(std::move(name));
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pagealigned.h"
 #include "error.h"
 
 namespace rxsplit {
@@ -42,8 +43,9 @@ class CsvBatch {
 
   /// The cells of record `i` (< size()).
   std::span<const std::string_view> cells(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : records_[i - 1].end;
-    return {cells_.data() + begin, records_[i].end - begin};
+    const bool second = i >= secondFirst_;
+    const std::size_t begin = i == 0 || i == secondFirst_ ? 0 : records_[i - 1].end;
+    return {(second ? secondCells_ : cells_).data() + begin, records_[i].end - begin};
   }
 
   /// The line (from 1) on which record `i` starts, as CsvReader::recordLine
@@ -64,12 +66,14 @@ class CsvBatch {
   friend class CsvReader;
 
   struct Record {
-    std::size_t end;  // in cells_
+    std::size_t end;  // in cells_, or from secondFirst_ on in secondCells_
     std::int64_t line;
   };
 
   void clear() {
     cells_.clear();
+    secondCells_.clear();
+    secondFirst_ = SIZE_MAX;
     records_.clear();
     copyCount_ = 0;
     error_ = Error();
@@ -83,8 +87,12 @@ class CsvBatch {
   }
 
   std::vector<std::string_view> cells_;
+  // The cells of the records read from the second half of the block, taken
+  // whole from the reader: records secondFirst_ and on, the batch's last.
+  std::vector<std::string_view> secondCells_;
+  std::size_t secondFirst_ = SIZE_MAX;
   std::vector<Record> records_;
-  std::vector<char> block_;
+  PageAlignedBytes block_;
   std::deque<std::string> copies_;  // the first copyCount_ are in use
   std::size_t copyCount_ = 0;
   Error error_;

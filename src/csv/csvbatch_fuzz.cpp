@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "files/bytesource.h"
+#include "base/bytesource.h"
 #include "testing/csvrecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

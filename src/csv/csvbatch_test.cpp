@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "csv/csvreader.h"
+#include "process/secondthread.h"
 #include "testing/csvrecords.h"
 
 namespace rxsplit {
@@ -187,6 +190,52 @@ TEST(CsvBatch, KeepsGivingItsErrorAndItsEnd) {
     EXPECT_EQ(0u, batch.size());
     EXPECT_TRUE(batch.ended());
     EXPECT_FALSE(batch.error());
+  }
+}
+
+// With another thread taking the second half of each block as soon as it
+// waits, the batches hold what next() gives: the records, their lines and
+// the error, also when a cut falls inside quotes or a half breaks the rules.
+TEST(CsvBatch, HalvesReadByAnotherThreadGiveWhatNextGives) {
+  const SecondThread second;
+  if (!second.available()) GTEST_SKIP() << "one core";
+  std::string report = "Customer,Period,Pill ID,Dispensed\n";
+  for (int i = 0; i < 3000; ++i) {
+    report += (i % 5 == 0 ? "\"Main St,\nUnit " : "\"Store ") + std::to_string(i % 40) +
+              "\",2020-03-01,0205" + std::to_string(i) + ",\"1,000\"" + (i % 2 ? "\r\n" : "\n");
+  }
+  const std::string inputs[] = {report, report + "a,b\n", report + "a,\"b\"x,c,d\n",
+                                report.substr(0, 40000) + "\"x\"\"" + report.substr(40000)};
+  for (const std::string& input : inputs) {
+    for (std::size_t block : {std::size_t{97}, std::size_t{4096}, std::size_t{65536}}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", input of " + std::to_string(input.size()) +
+                   " bytes");
+      StringSource forNext(input);
+      const CsvRecords expected = readRecords(&forNext, block);
+      StringSource source(input);
+      CsvReader reader("March.csv", &source, block);
+      std::atomic<bool> done{false};
+      CsvRecords read;
+      ASSERT_TRUE(second.run(
+          [&] {
+            while (!done) {
+              if (reader.halfWaiting()) {
+                reader.readWaitingHalf();
+              } else {
+                std::this_thread::yield();
+              }
+            }
+          },
+          [&] {
+            CsvBatch batch;
+            do {
+              reader.nextBatch(&batch);
+              read.take(batch);
+            } while (!lastBatch(batch, &read));
+            done = true;
+          }));
+      EXPECT_EQ(expected, read);
+    }
   }
 }
 

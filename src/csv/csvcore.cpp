@@ -21,14 +21,7 @@ enum class CsvState : std::uint8_t {
   AfterQuoteCR,   // a CR after a closing quote: must be a CRLF
 };
 
-namespace {
-
-using State = CsvState;
-constexpr int kStates = static_cast<int>(State::AfterQuoteCR) + 1;
-constexpr int kEnd = 256;  // the end of the input, after every byte
-
-/// What the core does with the byte (or the end) of a transition.
-enum class Action : std::uint8_t {
+enum class CsvAction : std::uint8_t {
   Again,            // the next state takes the same byte
   Skip,             // the byte is dropped
   Append,           // the byte goes on the cell (with the plain bytes after it)
@@ -46,6 +39,13 @@ enum class Action : std::uint8_t {
   TextAfterQuoteCR,
   NotClosed,
 };
+
+namespace {
+
+using State = CsvState;
+using Action = CsvAction;
+constexpr int kStates = static_cast<int>(State::AfterQuoteCR) + 1;
+constexpr int kEnd = 256;  // the end of the input, after every byte
 
 struct Transition {
   State next;
@@ -160,111 +160,255 @@ std::int64_t countCharacters(const char* data, std::size_t from, std::size_t to,
 
 }  // namespace
 
-CsvCore::CsvCore() : state_(State::FileStart) {}
+CsvCore::CsvCore(CsvScanWidth scan) : state_(State::FileStart), scan_(scan) {}
 
 void CsvCore::feed(std::span<const char> bytes) {
   bytes_ = bytes.data();
   pos_ = 0;
   len_ = bytes.size();
+  scanned_ = false;
 }
 
 void CsvCore::endInput() { inputEnded_ = true; }
 
 CsvFound CsvCore::next() {
   if (failed_) return CsvFound::Fault;
+  if (state_ == State::RecordStart && cutScannedRecord()) return endRecord();
+  return walkTable();
+}
+
+// A record that starts at pos_ and ends with a line feed in the piece, and
+// covers no trouble of the scan, has the cells between the ends the scan
+// found, less their quotes and the CR of a CRLF: the table would give
+// exactly those. Any other record is left to the table.
+bool CsvCore::cutScannedRecord() {
+  if (pos_ >= len_ || bytes_[pos_] == '\n' || !scanPiece()) return false;
   const char* const bytes = bytes_;
-  std::size_t pos = pos_;
-  const std::size_t len = len_;
-  State state = state_;
+  const std::uint32_t* ends = index_.ends().data();
+  const std::uint32_t* troubles = index_.troubles().data();
+  const auto start = static_cast<std::uint32_t>(pos_);
+  std::size_t i = endAt_;
+  while (ends[i] < start) ++i;
+  while (troubles[troubleAt_] < start) ++troubleAt_;
+  std::size_t n = 0;
+  std::size_t begin = start;
+  std::string_view* cells = views_.data();
+  std::size_t room = views_.size();
+  for (;; ++i) {
+    const std::uint32_t end = ends[i];
+    if (end == CsvScanIndex::kNone) return false;  // the record runs past the piece
+    std::size_t size = end - begin;
+    const bool lineEnd = bytes[end] == '\n';
+    if (lineEnd && size != 0 && bytes[end - 1] == '\r') --size;
+    if (size != 0 && bytes[begin] == '"') {
+      ++begin;
+      size -= 2;
+    }
+    if (n == room) [[unlikely]] {
+      views_.resize(2 * n + 8);
+      cells = views_.data();
+      room = views_.size();
+    }
+    cells[n++] = std::string_view(bytes + begin, size);
+    begin = end + std::size_t{1};
+    if (lineEnd) break;
+  }
+  if (troubles[troubleAt_] < begin) return false;
+  endAt_ = i + 1;
+  cellCount_ = n;
+  cut_ = true;
+  copyCount_ = 0;
+  recordLine_ = line_;
+  startLine(begin - 1);
+  pos_ = begin;
+  return true;
+}
+
+// The index is made once a piece, at the first record start in it; every
+// later record start in the piece is inside no quotes as well.
+bool CsvCore::scanPiece() {
+  if (scanned_) return true;
+  if (scan_ == CsvScanWidth::Off || len_ > CsvScanIndex::kMaxBytes) return false;
+  index_.scan(scan_, bytes_, pos_, len_);
+  scanned_ = true;
+  endAt_ = 0;
+  troubleAt_ = 0;
+  return true;
+}
+
+// The grammar's table, a byte at a time, with the plain bytes of a cell
+// taken as a run.
+CsvFound CsvCore::walkTable() {
   for (;;) {
     int c = kEnd;
     Transition t;
-    if (pos < len) [[likely]] {
-      c = static_cast<unsigned char>(bytes[pos]);
-      t = kTable[static_cast<int>(state)][c];
+    if (pos_ < len_) [[likely]] {
+      c = static_cast<unsigned char>(bytes_[pos_]);
+      t = kTable[static_cast<int>(state_)][c];
     } else if (!inputEnded_) {
-      state_ = state;
       leavePiece();
       return CsvFound::NeedInput;
     } else {
-      t = resolve(state, kEnd);
+      t = resolve(state_, kEnd);
     }
-    const std::size_t at = pos++;
-    state = t.next;
+    const std::size_t at = pos_++;
+    state_ = t.next;
     if (t.begins) beginRecord();
-    switch (t.action) {
-      case Action::Again:  // resolved in the table
-      case Action::Skip:
-        break;
-      case Action::Append:
-        if (state == State::Unquoted) pos = UnquotedRun::end(bytes, pos, len);
-        if (state == State::Quoted) pos = QuotedRun::end(bytes, pos, len);
-        append(at, pos - at);
-        break;
-      case Action::OpenQuote:
-        quoteLine_ = line_;
-        quoteAt_ = at;
-        break;
-      case Action::EndCell:
-        beginCell();
-        pos = UnquotedRun::end(bytes, pos, len);
-        if (pos != at + 1) {
-          state = State::Unquoted;
-          append(at + 1, pos - at - 1);
-        }
-        break;
-      case Action::MarkSkipped:  // the mark takes no column
-        lineStart_ = pos;
-        columnsBefore_ = 0;
-        highBefore_ = false;
-        break;
-      case Action::NewLine:
-        startLine(at);
-        break;
-      case Action::NewLineInQuotes:
-        keepQuoteColumn();
-        startLine(at);
-        append(at, 1);
-        break;
-      case Action::CRLFInQuotes:
-        keepQuoteColumn();
-        startLine(at);
-        copyOf(*cell_).back() = '\n';
-        break;
-      case Action::EndRecordDropCR:
-        if (cell_->copy == Cell::kView)
-          --cell_->size;
-        else
-          copies_[cell_->copy].pop_back();
-        [[fallthrough]];
-      case Action::EndRecord:
-        if (c != kEnd) startLine(at);
-        pos_ = c == kEnd ? at : pos;
-        state_ = state;
-        return endRecord();
-      case Action::NoRecord:
-        pos_ = at;
-        state_ = state;
-        return CsvFound::End;
-      case Action::BareQuote:
-        return fail(line_, columnOf(at), "bare \" in unquoted field");
-      case Action::TextAfterQuote:
-      case Action::TextAfterQuoteCR:
-        return fail(line_, columnOf(at) - (t.action == Action::TextAfterQuoteCR),
-                    "text after closing \" in quoted field");
-      case Action::NotClosed:
-        keepQuoteColumn();
-        return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
-    }
+    CsvFound found;
+    if (act(t.action, c, at, &found)) return found;
   }
 }
 
+// Does what `action` says with the byte `c` (or kEnd) at `at`; true when
+// next() has its answer in `*found`.
+bool CsvCore::act(Action action, int c, std::size_t at, CsvFound* found) {
+  switch (action) {
+    case Action::Again:  // resolved in the table
+    case Action::Skip:
+      return false;
+    case Action::Append:
+      takeRun(at);
+      return false;
+    case Action::OpenQuote:
+      quoteLine_ = line_;
+      quoteAt_ = at;
+      return false;
+    case Action::EndCell:
+      endCell(at);
+      return false;
+    case Action::MarkSkipped:  // the mark takes no column
+      lineStart_ = pos_;
+      columnsBefore_ = 0;
+      highBefore_ = false;
+      return false;
+    case Action::NewLine:
+      startLine(at);
+      return false;
+    case Action::NewLineInQuotes:
+      keepQuoteColumn();
+      startLine(at);
+      append(at, 1);
+      return false;
+    case Action::CRLFInQuotes:
+      keepQuoteColumn();
+      startLine(at);
+      copyOf(*cell_).back() = '\n';
+      return false;
+    case Action::EndRecordDropCR:
+    case Action::EndRecord:
+      *found = finishRecord(c, at, action == Action::EndRecordDropCR);
+      return true;
+    case Action::NoRecord:
+      pos_ = at;
+      *found = CsvFound::End;
+      return true;
+    case Action::BareQuote:
+    case Action::TextAfterQuote:
+    case Action::TextAfterQuoteCR:
+    case Action::NotClosed:
+      *found = faultAt(action, at);
+      return true;
+  }
+  return false;
+}
+
+// The byte at `at` and the plain bytes after it go on the cell.
+void CsvCore::takeRun(std::size_t at) {
+  if (state_ == State::Unquoted) pos_ = UnquotedRun::end(bytes_, pos_, len_);
+  if (state_ == State::Quoted) pos_ = QuotedRun::end(bytes_, pos_, len_);
+  append(at, pos_ - at);
+}
+
+// The comma at `at` ends a cell; the next takes its plain bytes.
+void CsvCore::endCell(std::size_t at) {
+  beginCell();
+  pos_ = UnquotedRun::end(bytes_, pos_, len_);
+  if (pos_ != at + 1) {
+    state_ = State::Unquoted;
+    append(at + 1, pos_ - at - 1);
+  }
+}
+
+CsvFound CsvCore::finishRecord(int c, std::size_t at, bool dropCR) {
+  if (dropCR) {
+    if (cell_->copy == Cell::kView)
+      --cell_->size;
+    else
+      copies_[cell_->copy].pop_back();
+  }
+  if (c != kEnd) startLine(at);
+  if (c == kEnd) pos_ = at;
+  return endRecord();
+}
+
+CsvFound CsvCore::faultAt(Action action, std::size_t at) {
+  switch (action) {
+    case Action::BareQuote:
+      return fail(line_, columnOf(at), "bare \" in unquoted field");
+    case Action::TextAfterQuote:
+    case Action::TextAfterQuoteCR:
+      return fail(line_, columnOf(at) - (action == Action::TextAfterQuoteCR),
+                  "text after closing \" in quoted field");
+    default:
+      keepQuoteColumn();
+      return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
+  }
+}
+
+void CsvCore::restartAtRecord(std::size_t expectedCells) {
+  bytes_ = nullptr;
+  pos_ = 0;
+  len_ = 0;
+  inputEnded_ = false;
+  state_ = State::RecordStart;
+  scanned_ = false;
+  line_ = 1;
+  recordLine_ = 0;
+  lineStart_ = 0;
+  columnsBefore_ = 0;
+  highBefore_ = false;
+  quoteLine_ = 0;
+  quoteAt_ = SIZE_MAX;
+  quoteColumn_ = 0;
+  expectedCells_ = expectedCells;
+  cellCount_ = 0;
+  cut_ = false;
+  cell_ = nullptr;
+  copyCount_ = 0;
+  fault_ = CsvFault();
+  failed_ = false;
+}
+
+bool CsvCore::atRecordStart() const {
+  return !failed_ && state_ == State::RecordStart && pos_ == len_;
+}
+
+void CsvCore::followOn(const CsvCore& before) {
+  const std::int64_t lines = before.lineFeeds();
+  line_ += lines;
+  recordLine_ += lines;
+  quoteLine_ += lines;
+  if (failed_) fault_.line += lines;
+  if (expectedCells_ == 0) expectedCells_ = before.expectedCells_;
+}
+
 void CsvCore::cells(std::vector<std::string_view>* cells) const {
-  cells->resize(cellCount_);
+  cells->clear();
+  appendCells(cells);
+}
+
+void CsvCore::appendCells(std::vector<std::string_view>* cells) const {
+  if (cut_) {
+    cells->insert(cells->end(), views_.begin(), views_.begin() + cellCount_);
+    return;
+  }
+  const std::size_t first = cells->size();
+  cells->resize(first + cellCount_);
+  std::string_view* out = cells->data() + first;
   for (std::size_t i = 0; i < cellCount_; ++i) {
     const Cell& cell = record_[i];
-    (*cells)[i] = cell.copy == Cell::kView ? std::string_view(bytes_ + cell.begin, cell.size)
-                                           : std::string_view(copies_[cell.copy]);
+    out[i] = cell.copy == Cell::kView ? std::string_view(bytes_ + cell.begin, cell.size)
+                                      : std::string_view(copies_[cell.copy]);
   }
 }
 
@@ -286,6 +430,7 @@ void CsvCore::leavePiece() {
 }
 
 void CsvCore::beginRecord() {
+  cut_ = false;
   recordLine_ = line_;
   cellCount_ = 0;
   copyCount_ = 0;

@@ -7,10 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/csvscan.h"
+
 namespace rxsplit {
 
 /// Where the core stands in the CSV grammar (csvcore.cpp).
 enum class CsvState : std::uint8_t;
+/// What the core does with a byte, by the grammar's table (csvcore.cpp).
+enum class CsvAction : std::uint8_t;
 
 /// What CsvCore::next found.
 enum class CsvFound : std::uint8_t {
@@ -40,9 +44,14 @@ struct CsvFault {
 /// unchanged until the core answers NeedInput for it, and the cells of a
 /// record valid only until the next call. After a fault every call gives the
 /// same fault; after the end, the end.
+///
+/// Where a piece holds whole records, the core cuts them from a CsvScanIndex
+/// of the piece, made with `scan` (Off: every byte goes through the table);
+/// a record the index cannot vouch for is read through the table, which
+/// stays the rule: the records, lines and faults are the same either way.
 class CsvCore {
  public:
-  CsvCore();
+  explicit CsvCore(CsvScanWidth scan = widestCsvScan());
 
   /// Gives the next piece of the input; call only after NeedInput (or
   /// first). An empty piece is taken as it is: the core answers NeedInput.
@@ -59,7 +68,8 @@ class CsvCore {
 
   /// The cells of the record last found (valid until the next call).
   void cells(std::vector<std::string_view>* cells) const;
-  std::size_t cellCount() const { return cellCount_; }
+  /// The same, put after what `cells` holds.
+  void appendCells(std::vector<std::string_view>* cells) const;
   /// The line (from 1) on which the record last found starts.
   std::int64_t recordLine() const { return recordLine_; }
 
@@ -75,6 +85,26 @@ class CsvCore {
 
   const CsvFault& fault() const { return fault_; }
 
+  /// Starts the core afresh at the start of a record, past the start of
+  /// the input, with `expectedCells` cells to a record (0: as many as its
+  /// first record has). It keeps the memory it has grown.
+  void restartAtRecord(std::size_t expectedCells);
+
+  /// The line feeds read so far (the line of the next byte, less one).
+  std::int64_t lineFeeds() const { return line_ - 1; }
+
+  /// The cells of a record once the first record has fixed them, else 0.
+  std::size_t expectedCells() const { return expectedCells_; }
+
+  /// Whether the core is at the start of a record, having used up what it
+  /// was fed, and has no fault.
+  bool atRecordStart() const;
+
+  /// Takes this core, restarted (restartAtRecord) at the start of a line,
+  /// as the one that goes on where `before` stopped: its lines follow
+  /// before's, and before's cells to a record hold when it had none.
+  void followOn(const CsvCore& before);
+
  private:
   /// A cell of the record being read: a view of the piece, or a copy.
   struct Cell {
@@ -83,6 +113,16 @@ class CsvCore {
     std::size_t size = 0;
     std::size_t copy = kView;  // else its index in copies_
   };
+
+  // The steps of next().
+  bool cutScannedRecord();
+  bool scanPiece();
+  CsvFound walkTable();
+  bool act(CsvAction action, int c, std::size_t at, CsvFound* found);
+  void takeRun(std::size_t at);
+  void endCell(std::size_t at);
+  CsvFound finishRecord(int c, std::size_t at, bool dropCR);
+  CsvFound faultAt(CsvAction action, std::size_t at);
 
   void leavePiece();
   void beginRecord();
@@ -100,6 +140,12 @@ class CsvCore {
   std::size_t len_ = 0;
   bool inputEnded_ = false;
   CsvState state_;
+
+  CsvScanWidth scan_;
+  CsvScanIndex index_;
+  bool scanned_ = false;   // the index is of this piece
+  std::size_t endAt_ = 0;  // the first place in the index not before pos_
+  std::size_t troubleAt_ = 0;
 
   std::int64_t line_ = 1;  // line of the next byte
   std::int64_t recordLine_ = 0;
@@ -119,6 +165,9 @@ class CsvCore {
   std::size_t expectedCells_ = 0;
   std::vector<Cell> record_;
   std::size_t cellCount_ = 0;
+  // A record cut from the index holds views only, kept as they are handed out.
+  bool cut_ = false;
+  std::vector<std::string_view> views_;
   Cell* cell_ = nullptr;
   std::vector<std::string> copies_;  // reused from record to record
   std::size_t copyCount_ = 0;

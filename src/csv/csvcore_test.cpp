@@ -87,5 +87,47 @@ TEST(CsvCore, GivesItsFaultAgain) {
   EXPECT_EQ(2, core.fault().column);
 }
 
+// A core restarted at a record start reads on as if it were the one before
+// it: its lines, the line of an open quote and of a fault follow before's,
+// and before's cells to a record hold.
+TEST(CsvCore, ARestartedCoreFollowsOnFromTheOneBefore) {
+  CsvCore before;
+  ASSERT_EQ(CsvFound::NeedInput, before.next());
+  before.feed(std::string_view("a,b\nc,d\n"));
+  while (before.next() == CsvFound::Record) {
+  }
+  EXPECT_TRUE(before.atRecordStart());
+  EXPECT_EQ(2, before.lineFeeds());
+  EXPECT_EQ(2u, before.expectedCells());
+
+  CsvCore after;
+  after.restartAtRecord(0);
+  after.feed(std::string_view("e,f\n\"x"));
+  ASSERT_EQ(CsvFound::Record, after.next());
+  EXPECT_EQ(1, after.recordLine());
+  ASSERT_EQ(CsvFound::NeedInput, after.next());
+  EXPECT_FALSE(after.atRecordStart());  // inside quotes
+  after.followOn(before);
+  EXPECT_EQ(3, after.lineFeeds());
+  after.endInput();
+  ASSERT_EQ(CsvFound::Fault, after.next());
+  EXPECT_EQ(4, after.fault().line);
+  EXPECT_EQ(1, after.fault().column);
+  EXPECT_EQ("quoted field not closed at end of file", after.fault().what);
+
+  // A fault found before the core follows on moves with it.
+  CsvCore counted;
+  counted.restartAtRecord(0);
+  counted.feed(std::string_view("\n\ng\n"));
+  ASSERT_EQ(CsvFound::Record, counted.next());
+  EXPECT_EQ(1u, counted.expectedCells());  // its own first record fixes them
+  counted.restartAtRecord(2);
+  counted.feed(std::string_view("\n\ng\n"));
+  ASSERT_EQ(CsvFound::Fault, counted.next());
+  counted.followOn(before);
+  EXPECT_EQ("line 5: record has 1 cell, expected 2",
+            "line " + std::to_string(counted.fault().line) + ": " + counted.fault().what);
+}
+
 }  // namespace
 }  // namespace rxsplit

@@ -2,17 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/bytesource.h"
+#include "base/pagealigned.h"
+#include "csv/csvbatch.h"
 #include "csv/csvcore.h"
 #include "error.h"
-#include "files/bytesource.h"
+#include "process/helpslot.h"
 
 namespace rxsplit {
-
-class CsvBatch;
 
 /// Reads a dispensing report as CSV, one record at a time, strictly:
 /// - cells are separated by ","; a record ends at LF or CRLF, or at the end
@@ -32,7 +35,7 @@ class CsvBatch;
 /// batches. A cell is handed out as a view of the block; only a cell that
 /// holds a doubled quote or a CRLF inside quotes, and the cells of a record
 /// that runs past the end of a block, are copied. Memory beyond the block is
-/// one record.
+/// one record, and in nextBatch the cells of the records of half a block.
 ///
 /// Errors name the file, then the line and column (from 1; a column counts
 /// UTF-8 characters) of the offending byte, or the line a record starts on:
@@ -71,19 +74,51 @@ class CsvReader {
   /// The line (from 1) on which the record last read starts.
   std::int64_t recordLine() const { return core_.recordLine(); }
 
+  /// nextBatch cuts each block it reads at a line end near its middle and
+  /// reads the halves at once: the second as if the cut stood outside
+  /// quotes, in a core of its own, which is checked against where the
+  /// first half left off; when the cut was inside a quoted cell, the second
+  /// half is read again after the first. The batch then holds the records,
+  /// lines and error that one reader going front to back finds. The second
+  /// half waits for another thread in halfWaiting() and readWaitingHalf();
+  /// the reader reads it itself when none has taken it once the first is
+  /// read. `wake` is called whenever a half starts waiting (on the reader's
+  /// thread).
+  void onHalfWaiting(std::function<void()> wake) { half_.setWake(std::move(wake)); }
+  bool halfWaiting() const { return half_.waiting(); }
+  void readWaitingHalf() { half_.help(); }
+
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+  ~CsvReader();
+
  private:
+  Error readRecord(std::vector<std::string_view>* cells, bool* gotRecord);
   Error refill();
   void giveBlockTo(CsvBatch* batch);
+  std::size_t cutOf(std::size_t got) const;
+  void readSecondHalf(const char* bytes, std::size_t size);
+  void joinSecondHalf();
 
   std::string fileName_;
   ByteSource* source_;
-  std::vector<char> block_;
+  PageAlignedBytes block_;
   CsvCore core_;
   bool inputEnded_ = false;
   Error error_;
 
   CsvBatch* batch_ = nullptr;  // being filled by nextBatch
-  std::vector<std::string_view> batchRecord_;
+
+  // The second half of the block: read by halfCore_ into halfBatch_ (its
+  // copied cells noted in halfCopies_ as places in halfBatch_'s cells).
+  HelpSlot half_;
+  bool halfPosted_ = false;
+  std::size_t cut_ = 0;
+  std::size_t got_ = 0;
+  std::size_t halfExpected_ = 0;
+  CsvCore halfCore_;
+  CsvBatch halfBatch_;
+  std::vector<std::size_t> halfCopies_;
 };
 
 }  // namespace rxsplit

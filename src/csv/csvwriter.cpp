@@ -105,6 +105,8 @@ bool isPlainRecord(const char* text, std::size_t size, std::size_t fieldCount) {
 
 }  // namespace
 
+bool isPlainField(std::string_view field) { return isPlainRecord(field.data(), field.size(), 0); }
+
 void appendQuotedRecord(std::span<const std::string_view> fields, std::string* out) {
   // The record is written as if plain, checked, and written again field by
   // field if it was not.
@@ -130,6 +132,18 @@ Error CsvWriter::writeRecord(std::span<const std::string_view> fields) {
   }
   record_.clear();
   appendQuotedRecord(fields, &record_);
+  return file_.write(record_);
+}
+
+Error CsvWriter::writePlainRecord(std::span<const std::string_view> fields) {
+  const std::size_t size = recordSize(fields);
+  if (char* at = file_.room(size)) {
+    writeAsPlainRecord(fields, at);
+    file_.added(size);
+    return {};
+  }
+  record_.resize(size);
+  writeAsPlainRecord(fields, record_.data());
   return file_.write(record_);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "books/outputfile.h"
 #include "error.h"
-#include "files/outputfile.h"
 
 namespace rxsplit {
 
@@ -16,6 +17,10 @@ namespace rxsplit {
 /// fields and one line feed after the last. Bytes that are not valid UTF-8
 /// are written as U+FFFD, one per byte.
 void appendQuotedRecord(std::span<const std::string_view> fields, std::string* out);
+
+/// Whether `field` is plain: no double quote and no byte above 0x7F, so that
+/// its quoted form is the field itself between two quotes.
+bool isPlainField(std::string_view field);
 
 /// Writes records in the quoted CSV form to an output file that it does not
 /// own; the file must outlive the writer.
@@ -28,6 +33,30 @@ class CsvWriter {
   Error writeRecord(std::span<const std::string_view> fields);
   Error writeRecord(std::initializer_list<std::string_view> fields) {
     return writeRecord(std::span<const std::string_view>(fields.begin(), fields.size()));
+  }
+
+  /// Writes one record of fields that are each plain (isPlainField), as
+  /// writeRecord would, without looking at their bytes: for fields plain by
+  /// the way they were made. Any other field gives a record that is no
+  /// quoted CSV.
+  Error writePlainRecord(std::span<const std::string_view> fields);
+
+  /// Writes one record that `layOut(char* out)` puts at `out`, where `room`
+  /// bytes are free, returning the end of what it put there: for records
+  /// laid out in the quoted CSV form by their maker, never looked at here.
+  /// The record goes straight into the file's buffer when `room` bytes fit
+  /// there, else through a string of its own; the file receives the same
+  /// blocks either way. Fails as writeRecord does.
+  template <typename LayOut>
+  Error writeLaidOutRecord(std::size_t room, LayOut layOut) {
+    if (char* at = file_.room(room)) {
+      file_.added(static_cast<std::size_t>(layOut(at) - at));
+      return {};
+    }
+    record_.resize(room);
+    const char* end = layOut(record_.data());
+    return file_.write(
+        std::string_view(record_.data(), static_cast<std::size_t>(end - record_.data())));
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/outputfile.h"
+#include "books/outputfile.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit {
@@ -124,6 +125,30 @@ TEST(QuotedRecordTest, AQuoteOrHighByteAnywhereInAFieldIsSeen) {
   }
 }
 
+TEST(PlainFieldTest, NoQuoteAndNoByteAboveAscii) {
+  struct Case {
+    std::string_view field;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"North 5", true},
+      {"a,b", true},
+      {"two\nlines", true},
+      {std::string_view("nul\0byte", 8), true},
+      {"0123456789abcdefghij", true},
+      {"\"", false},
+      {"say \"hi\"", false},
+      {"Caf\xC3\xA9", false},
+      {"0123456789abcdefghi\x80", false},
+      {"\x7F", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.field));
+    EXPECT_EQ(c.plain, isPlainField(c.field));
+  }
+}
+
 class CsvWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
@@ -168,6 +193,103 @@ TEST_F(CsvWriterTest, RecordsCrossBlockEdgesAtEveryPosition) {
     std::ifstream in("out.csv", std::ios::binary);
     EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(in), {}));
   }
+}
+
+TEST_F(CsvWriterTest, PlainRecordsAreTheirQuotedFormAcrossBlockEdges) {
+  const std::vector<std::vector<std::string_view>> records = {
+      {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
+      {"T1", "2245678", "1", "30.0", "2020-04-09"},
+      {},
+      {"", "a,b", "two\nlines"},
+      {"0123456789abcdefghijklmnopqrstuvwxyz"},
+  };
+  std::string expected;
+  for (const auto& r : records) appendQuotedRecord(r, &expected);
+  for (std::size_t size = 1; size <= expected.size() + 1; ++size) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    std::vector<std::string> blocks;
+    OutputFile file(size, [&](int fd, const void* data, std::size_t n) {
+      blocks.emplace_back(static_cast<const char*>(data), n);
+      return ::write(fd, data, n);
+    });
+    ASSERT_FALSE(file.create("out.csv"));
+    CsvWriter writer(file);
+    for (const auto& r : records) ASSERT_FALSE(writer.writePlainRecord(r));
+    ASSERT_FALSE(file.finish());
+    ASSERT_EQ((expected.size() - 1) / size + 1, blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(expected.substr(i * size, size), blocks[i]) << "block " << i;
+    }
+    std::ifstream in("out.csv", std::ios::binary);
+    EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+}
+
+TEST_F(CsvWriterTest, LaidOutRecordsGiveThePlainWritersBlocks) {
+  // Each record with the room its maker asks for: exactly its size, a little
+  // more, and far more than some buffers hold.
+  struct Record {
+    std::vector<std::string_view> fields;
+    std::size_t extraRoom;
+  };
+  const std::vector<Record> records = {
+      {{"T1", "2245678", "1", "30.0", "2020-04-09"}, 0},
+      {{"T2", "-5", "1", "0.8", "1969-12-31"}, 3},
+      {{}, 0},
+      {{"", "a,b"}, 40},
+      {{"0123456789abcdefghijklmnopqrstuvwxyz"}, 1},
+  };
+  std::string bytes;  // all records one after the other, as their makers lay them out
+  std::vector<std::string> laidOut;
+  for (const Record& r : records) {
+    laidOut.emplace_back();
+    appendQuotedRecord(r.fields, &laidOut.back());
+    bytes += laidOut.back();
+  }
+  for (std::size_t size = 1; size <= bytes.size() + 1; ++size) {
+    SCOPED_TRACE("buffer " + std::to_string(size));
+    auto blocksOf = [&](const std::string& name, bool layOut) {
+      std::vector<std::string> blocks;
+      OutputFile file(size, [&](int fd, const void* data, std::size_t n) {
+        blocks.emplace_back(static_cast<const char*>(data), n);
+        return ::write(fd, data, n);
+      });
+      EXPECT_FALSE(file.create(name));
+      CsvWriter writer(file);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string& text = laidOut[i];
+        Error err = layOut
+                        ? writer.writeLaidOutRecord(
+                              text.size() + records[i].extraRoom,
+                              [&](char* out) { return std::copy(text.begin(), text.end(), out); })
+                        : writer.writePlainRecord(records[i].fields);
+        EXPECT_FALSE(err);
+      }
+      EXPECT_FALSE(file.finish());
+      return blocks;
+    };
+    const std::vector<std::string> plain = blocksOf("plain.csv", false);
+    EXPECT_EQ(plain, blocksOf("laidout.csv", true));
+    std::ifstream in("laidout.csv", std::ios::binary);
+    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+}
+
+TEST_F(CsvWriterTest, FailedLaidOutRecordIsReturnedByLaterRecords) {
+  OutputFile file(8, [](int, const void*, std::size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  });
+  ASSERT_FALSE(file.create("full.csv"));
+  CsvWriter writer(file);
+  auto put = [](std::string_view text) {
+    return [text](char* out) { return std::copy(text.begin(), text.end(), out); };
+  };
+  ASSERT_FALSE(writer.writeLaidOutRecord(6, put("\"abc\"\n")));  // still buffered
+  const std::string message = "write full.csv: No space left on device";
+  EXPECT_EQ(message, writer.writeLaidOutRecord(7, put("\"defg\"\n")).message());
+  EXPECT_EQ(message, writer.writeLaidOutRecord(4, put("\"h\"\n")).message());
+  EXPECT_EQ(message, file.finish().message());
 }
 
 TEST_F(CsvWriterTest, FailedRecordWriteIsReturnedByLaterRecords) {

@@ -7,16 +7,12 @@
 
 namespace rxsplit {
 
-/// The names of the entries of the working directory ("." and ".." among
-/// them where the system lists them), in the order the system lists them.
-/// On failure `names` is left empty and the error is "open .: REASON" when
-/// the directory cannot be opened, or "readdir .: REASON" when the listing
-/// fails part-way.
-Error listWorkingDirectory(std::vector<std::string>* names);
-
-/// Removes the file `name` from the working directory (a symbolic link
-/// itself, not what it leads to); a directory is not removed. On failure the
-/// error is "remove NAME: REASON".
-Error removeFromWorkingDirectory(const std::string& name);
+/// The names of the entries of `folder` ("" for the working folder; else
+/// ending in a separator), "." and ".." left out, in the order the system
+/// lists them. On failure `names` is left empty and the error is "open
+/// FOLDER: REASON" when the folder cannot be opened (FOLDER "." for the
+/// working folder), or "readdir FOLDER: REASON" when the listing fails
+/// part-way.
+Error listFolder(const std::string& folder, std::vector<std::string>* names);
 
 }  // namespace rxsplit

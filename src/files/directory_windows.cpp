@@ -6,40 +6,34 @@
 
 namespace rxsplit {
 
-Error listWorkingDirectory(std::vector<std::string>* names) {
-  constexpr const char* kDirname = ".";
+Error listFolder(const std::string& folder, std::vector<std::string>* names) {
   names->clear();
-  WIN32_FIND_DATAW entry;
-  std::wstring pattern = fileSystemPath(kDirname);
+  const std::string shown = folder.empty() ? std::string(".") : folder;
+  std::wstring pattern = fileSystemPath(shown);
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
+  WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // The root of an empty drive lists nothing at all, not even "." and "..".
-    if (code == ERROR_FILE_NOT_FOUND) return Error();
-    return windowsError("open", kDirname, code);
+    if (code == ERROR_FILE_NOT_FOUND) return {};
+    return windowsError("open", shown, code);
   }
-
   std::vector<std::string> found;
   DWORD readError = ERROR_NO_MORE_FILES;
   for (;;) {
-    found.push_back(utf8Text(entry.cFileName));
+    std::string entryName = utf8Text(entry.cFileName);
+    if (entryName != "." && entryName != "..") found.push_back(std::move(entryName));
     if (!FindNextFileW(find, &entry)) {
       readError = GetLastError();
       break;
     }
   }
   FindClose(find);
-  if (readError != ERROR_NO_MORE_FILES) return windowsError("readdir", kDirname, readError);
+  if (readError != ERROR_NO_MORE_FILES) return windowsError("readdir", shown, readError);
   *names = std::move(found);
-  return Error();
-}
-
-Error removeFromWorkingDirectory(const std::string& name) {
-  if (!DeleteFileW(fileSystemPath(name).c_str()))
-    return windowsError("remove", name, GetLastError());
-  return Error();
+  return {};
 }
 
 }  // namespace rxsplit

@@ -14,11 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#include "books/fileidentity.h"
+#include "books/outputfile.h"
 #include "files/directory.h"
-#include "files/fileidentity.h"
 #include "files/filesource.h"
-#include "files/outputfile.h"
-#include "files/replaceable_windows.h"
 #include "port/windowsapi.h"
 #include "testing/scratchdir.h"
 
@@ -54,9 +53,9 @@ TEST_F(WindowsFilesTest, ListingHandsNamesOnAsUtf8) {
     writeWide(name, "x");
   }
   std::vector<std::string> names;
-  ASSERT_FALSE(listWorkingDirectory(&names));
+  ASSERT_FALSE(listFolder("", &names));
   std::sort(names.begin(), names.end());
-  const std::vector<std::string> expected = {".", "..", kUmlaut, "plain.csv", kIdeographs};
+  const std::vector<std::string> expected = {kUmlaut, "plain.csv", kIdeographs};
   EXPECT_EQ(expected, names);
 }
 
@@ -105,12 +104,11 @@ TEST_F(WindowsFilesTest, OutputIsReplacedWholeOrNotAtAll) {
       EXPECT_FALSE(finished) << finished.message();
     }
     std::vector<std::string> names;
-    ASSERT_FALSE(listWorkingDirectory(&names));
+    ASSERT_FALSE(listFolder("", &names));
     std::sort(names.begin(), names.end());
     // No temporary is left behind.
-    const std::vector<std::string> expected = c.content.empty()
-                                                  ? std::vector<std::string>{".", ".."}
-                                                  : std::vector<std::string>{".", "..", "out.csv"};
+    const std::vector<std::string> expected =
+        c.content.empty() ? std::vector<std::string>{} : std::vector<std::string>{"out.csv"};
     EXPECT_EQ(expected, names);
     if (!c.content.empty()) {
       EXPECT_EQ(c.content, readWide(L"out.csv"));
@@ -126,13 +124,10 @@ TEST_F(WindowsFilesTest, LineFeedsAreWrittenAsTheyAre) {
   EXPECT_EQ("a\nb\r\n", readWide(L"out.csv"));
 }
 
-/// The names in the working folder, "." and ".." left out, sorted.
+/// The names in the working folder, sorted.
 std::vector<std::string> folderNames() {
   std::vector<std::string> names;
-  EXPECT_FALSE(listWorkingDirectory(&names));
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const std::string& name) { return name == "." || name == ".."; }),
-              names.end());
+  EXPECT_FALSE(listFolder("", &names));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -208,13 +203,21 @@ TEST_F(WindowsFilesTest, ATemporaryIsHiddenAndTheFilePutInPlaceIsNot) {
       {"a new file", false, 0, 0},
       {"a file replaced", true, FILE_ATTRIBUTE_NORMAL, 0},
   };
-  for (const bool withoutHardLinks : {false, true}) {
-    actAsWithoutHardLinks(withoutHardLinks);
+  // Another program holding the old file open (letting others delete it)
+  // sends the old file to its backup by rename instead of a hard link.
+  for (const bool held : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (withoutHardLinks ? ", no hard links" : ""));
+      SCOPED_TRACE(std::string(c.what) + (held ? ", held open" : ""));
+      HANDLE holder = INVALID_HANDLE_VALUE;
       if (c.existed) {
         writeWide(L"out.csv", "old content\n");
         ASSERT_TRUE(SetFileAttributesW(L"out.csv", c.oldAttributes));
+        if (held) {
+          holder = CreateFileW(L"out.csv", GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        }
       }
       OutputFile file;
       ASSERT_FALSE(file.create("out.csv"));
@@ -227,6 +230,7 @@ TEST_F(WindowsFilesTest, ATemporaryIsHiddenAndTheFilePutInPlaceIsNot) {
       EXPECT_NE(0u, waiting & FILE_ATTRIBUTE_HIDDEN);
 
       Error finished = file.finish();
+      if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
       ASSERT_FALSE(finished) << finished.message();
       EXPECT_EQ(std::vector<std::string>{"out.csv"}, folderNames());
       EXPECT_EQ("new\n", readWide(L"out.csv"));
@@ -235,7 +239,6 @@ TEST_F(WindowsFilesTest, ATemporaryIsHiddenAndTheFilePutInPlaceIsNot) {
       DeleteFileW(L"out.csv");
     }
   }
-  actAsWithoutHardLinks(false);
 }
 
 TEST_F(WindowsFilesTest, FileSourceReadsAUtf8NameWhileOthersHoldTheFile) {
@@ -415,14 +418,15 @@ TEST_F(WindowsFilesTest, NamesOfDevicesAreReadAndWrittenAsFiles) {
   ASSERT_FALSE(file.create("con-purchases.csv"));
   ASSERT_FALSE(file.finish());
   std::vector<std::string> names;
-  ASSERT_FALSE(listWorkingDirectory(&names));
+  ASSERT_FALSE(listFolder("", &names));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{".", "..", "con-purchases.csv"}), names);
+  EXPECT_EQ((std::vector<std::string>{"con-purchases.csv"}), names);
 }
 
 TEST_F(WindowsFilesTest, AFullPathFitsWhenItAndItsTemporaryFitTheLongForm) {
   // A folder that need not exist, as long as the longest full path allows
-  // for "name": the temporary beside it is 8 units longer (".name.abcdef").
+  // for "name": the temporary beside it is 22 units longer
+  // (".name.rxsplit-abcdefgh.tmp").
   const std::size_t prefix = fileSystemPath("x").size() - 1;  // up to the name
   auto nameOfLength = [&](std::size_t full) {
     std::string name;
@@ -435,8 +439,8 @@ TEST_F(WindowsFilesTest, AFullPathFitsWhenItAndItsTemporaryFitTheLongForm) {
   };
   const Case cases[] = {
       {300, true},
-      {kLongestFileSystemPath - 8, true},
-      {kLongestFileSystemPath - 7, false},
+      {kLongestFileSystemPath - 22, true},
+      {kLongestFileSystemPath - 21, false},
       {kLongestFileSystemPath + 1, false},
   };
   for (const Case& c : cases) {

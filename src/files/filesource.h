@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/bytesource.h"
 #include "error.h"
-#include "files/bytesource.h"
 
 namespace rxsplit {
 
@@ -18,6 +18,8 @@ class FileSource : public ByteSource {
 
   /// Opens `name`; fails with "open NAME: REASON".
   Error open(const std::string& name);
+  /// Whether the name opened (or not opened) is a folder.
+  bool isFolder() const { return folder_; }
   /// Fails with "read NAME: REASON".
   Error read(char* data, std::size_t size, std::size_t* got) override;
 
@@ -47,6 +49,7 @@ class FileSource : public ByteSource {
   int fd_ = -1;
   std::string name_;
   bool regular_ = false;
+  bool folder_ = false;
   Stamp atOpen_;
   std::int64_t bytesRead_ = 0;
   bool reachedEnd_ = false;

@@ -34,12 +34,15 @@ FileSource::~FileSource() {
 Error FileSource::open(const std::string& name) {
   if (fd_ >= 0) ::close(fd_);
   name_ = name;
+  folder_ = false;
   do {
     fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return Error::system("open", name, errno);
   struct stat st {};
-  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  const bool statted = ::fstat(fd_, &st) == 0;
+  regular_ = statted && S_ISREG(st.st_mode);
+  folder_ = statted && S_ISDIR(st.st_mode);
   atOpen_ = regular_ ? stampOf<Stamp>(st) : Stamp{};
   bytesRead_ = 0;
   reachedEnd_ = false;

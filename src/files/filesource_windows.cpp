@@ -67,7 +67,14 @@ Error FileSource::open(const std::string& name) {
   HANDLE file = CreateFileW(fileSystemPath(name).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return windowsError("open", name, GetLastError());
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A folder is not opened without backup semantics.
+    const DWORD attributes = GetFileAttributesW(fileSystemPath(name).c_str());
+    folder_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return windowsError("open", name, code);
+  }
+  folder_ = false;
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
   if (fd_ < 0) {
     CloseHandle(file);

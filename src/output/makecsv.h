@@ -1,7 +1,7 @@
 #pragma once
 
+#include "books/outputset.h"
 #include "error.h"
-#include "files/outputset.h"
 #include "report/sale.h"
 
 namespace rxsplit {

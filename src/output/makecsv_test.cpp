@@ -45,6 +45,22 @@ TEST_F(MakeCSVTest, HeaderAndOneLinePerSaleInListOrder) {
             readFile("CentralSales.csv"));
 }
 
+TEST_F(MakeCSVTest, AStoreNameThatIsNotPlainIsQuotedInEveryLine) {
+  // Names the reader makes are plain; a list made otherwise is written in
+  // the quoted form all the same.
+  const SalesList sales = salesFromTexts({
+      {"North 5", "2020-04-09", 1, 1, "T1"},
+      {"Say \"hi\"", "2020-04-09", 2, 2, "T2"},
+      {"Caf\xC3\xA9\xFF", "2020-04-09", 3, 3, "T3"},
+  });
+  ASSERT_FALSE(MakeCSV(sales));
+  EXPECT_EQ(std::string(kHeader) +
+                "\"1\",\"2020-04-09\",\"1.0\",\"T1\",\"North 5\"\n"
+                "\"2\",\"2020-04-09\",\"2.0\",\"T2\",\"Say \"\"hi\"\"\"\n"
+                "\"3\",\"2020-04-09\",\"3.0\",\"T3\",\"Caf\xC3\xA9\xEF\xBF\xBD\"\n",
+            readFile("CentralSales.csv"));
+}
+
 TEST_F(MakeCSVTest, EmptyListGivesTheHeaderLineAlone) {
   ASSERT_FALSE(MakeCSV(SalesList()));
   EXPECT_EQ(kHeader, readFile("CentralSales.csv"));

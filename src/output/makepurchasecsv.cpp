@@ -1,6 +1,5 @@
 #include "output/makepurchasecsv.h"
 
-#include <array>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
@@ -12,37 +11,37 @@
 namespace rxsplit {
 
 std::string purchaseFileName(std::string_view storeName) {
-  return cleanStringForFilename(storeName) + "-purchases.csv";
+  return cleanStringForFilename(storeName) += kPurchaseFileEnd;
 }
 
-std::vector<std::string> purchaseFileNames(const std::vector<std::string>& stores) {
-  std::vector<std::string> fileNames;
+PurchaseFiles purchaseFiles(const std::vector<std::string>& stores) {
+  PurchaseFiles files;
+  files.fileOfStore.reserve(stores.size());
   std::unordered_map<std::string, std::size_t> fileByName;
   for (const std::string& store : stores) {
     std::string name = purchaseFileName(store);
-    if (fileByName.try_emplace(name, fileNames.size()).second) fileNames.push_back(std::move(name));
+    auto [entry, added] = fileByName.try_emplace(name, files.names.size());
+    if (added) files.names.push_back(std::move(name));
+    files.fileOfStore.push_back(entry->second);
   }
-  return fileNames;
+  return files;
 }
 
 Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& stores,
                         OutputSet* set) {
   // Stores whose names clean to the same file name share one file, written
   // once; otherwise each store's file would replace the one before it.
-  std::vector<std::string> fileNames;
-  std::unordered_map<std::string, std::size_t> fileByName;
+  const PurchaseFiles files = purchaseFiles(stores);
+  const std::vector<std::string>& fileNames = files.names;
   std::unordered_map<std::string_view, std::size_t> fileByStoreName;
-  for (const std::string& store : stores) {
-    std::string name = purchaseFileName(store);
-    auto [entry, added] = fileByName.try_emplace(name, fileNames.size());
-    if (added) fileNames.push_back(std::move(name));
-    fileByStoreName.try_emplace(store, entry->second);
+  for (std::size_t i = 0; i < stores.size(); ++i) {
+    fileByStoreName.try_emplace(stores[i], files.fileOfStore[i]);
   }
   constexpr std::size_t kNoFile = SIZE_MAX;
-  std::vector<std::size_t> fileOfStore(sales.storeCount(), kNoFile);
+  std::vector<std::size_t> fileOfStoreId(sales.storeCount(), kNoFile);
   for (StoreId id = 0; id < sales.storeCount(); ++id) {
     auto entry = fileByStoreName.find(sales.storeName(id));
-    if (entry != fileByStoreName.end()) fileOfStore[id] = entry->second;
+    if (entry != fileByStoreName.end()) fileOfStoreId[id] = entry->second;
   }
 
   // Every file's rows, the positions of its sales in list order, one after
@@ -50,13 +49,13 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
   // placed.
   std::vector<std::size_t> firstRow(fileNames.size() + 1, 0);
   for (const sale& s : sales) {
-    if (std::size_t file = fileOfStore[s.store]; file != kNoFile) ++firstRow[file + 1];
+    if (std::size_t file = fileOfStoreId[s.store]; file != kNoFile) ++firstRow[file + 1];
   }
   for (std::size_t file = 0; file < fileNames.size(); ++file) firstRow[file + 1] += firstRow[file];
   std::vector<std::uint32_t> rows(firstRow.back());
   std::vector<std::size_t> next(firstRow.begin(), firstRow.end() - 1);
   for (std::size_t i = 0; i < sales.size(); ++i) {
-    if (std::size_t file = fileOfStore[sales[i].store]; file != kNoFile) {
+    if (std::size_t file = fileOfStoreId[sales[i].store]; file != kNoFile) {
       rows[next[file]++] = static_cast<std::uint32_t>(i);
     }
   }
@@ -86,17 +85,15 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
 
 Error MakePurchaseCSV(const std::string& fileName, const SalesList& sales,
                       std::span<const std::uint32_t> rows, OutputSet* set) {
-  SaleTexts texts;
+  SaleRecords records;
   // A store's sales lie scattered through the list: the one a few rows ahead
   // is asked for early, so that its memory is at hand when its turn comes.
   constexpr std::size_t kAhead = 8;
-  return writeCsvFile(fileName, set, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
-                      rows.size(), [&](std::size_t i) {
-                        if (i + kAhead < rows.size()) sales.prefetch(rows[i + kAhead]);
-                        texts.set(sales[rows[i]]);
-                        return std::array<std::string_view, 5>{texts.rxNum(), texts.din(), "1",
-                                                               texts.quantity(), texts.date()};
-                      });
+  return writeLaidOutCsvFile(fileName, set, {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
+                             rows.size(), SaleRecords::kMaxSize, [&](std::size_t i, char* out) {
+                               if (i + kAhead < rows.size()) sales.prefetch(rows[i + kAhead]);
+                               return records.writePurchase(sales[rows[i]], out);
+                             });
 }
 
 }  // namespace rxsplit

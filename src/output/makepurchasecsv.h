@@ -1,29 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "books/outputset.h"
 #include "error.h"
-#include "files/outputset.h"
 #include "report/sale.h"
 
 namespace rxsplit {
 
+/// How every purchase file name ends.
+inline constexpr std::string_view kPurchaseFileEnd = "-purchases.csv";
+
 /// The purchase file name of a store: the store name after
-/// cleanStringForFilename followed by "-purchases.csv". An empty cleaned
+/// cleanStringForFilename followed by kPurchaseFileEnd. An empty cleaned
 /// name gives "-purchases.csv". Store names that differ only in letter
 /// case, spaces or punctuation share one file name.
 std::string purchaseFileName(std::string_view storeName);
 
-/// The purchase file names of `stores` (as GetStores gives them), each once,
-/// in the order in which they first arise.
-std::vector<std::string> purchaseFileNames(const std::vector<std::string>& stores);
+/// The purchase files of a store list: every file name once, in the order
+/// in which it first arises, and for each store of the list the position of
+/// its file in `names`.
+struct PurchaseFiles {
+  std::vector<std::string> names;
+  std::vector<std::size_t> fileOfStore;
+};
+
+/// The purchase files of `stores` (as GetStores gives them).
+PurchaseFiles purchaseFiles(const std::vector<std::string>& stores);
 
 /// Writes one purchase file per file name of `stores` (as GetStores gives
-/// them) into the working directory, in the order of purchaseFileNames,
+/// them) into the working directory, in the order of purchaseFiles,
 /// each as part of `set` when it is given (prepared for those names). A file holds the header line
 /// and the sales of every store of `stores` that maps to its name, in the order of `sales`; sales
 /// of other stores are left out. Every file is attempted even when one

@@ -45,6 +45,14 @@ TEST(PurchaseFileNameTest, CleanedStoreNameFollowedBySuffix) {
   }
 }
 
+TEST(PurchaseFilesTest, EachFileNameOnceAndEveryStoreItsFile) {
+  const PurchaseFiles files = purchaseFiles({"Main St", "North 5", "MAIN ST", "", "north5", "-"});
+  EXPECT_EQ(
+      (std::vector<std::string>{"mainst-purchases.csv", "north5-purchases.csv", "-purchases.csv"}),
+      files.names);
+  EXPECT_EQ((std::vector<std::size_t>{0, 1, 0, 2, 1, 2}), files.fileOfStore);
+}
+
 constexpr const char* kCentralHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";
 constexpr const char* kPurchaseHeader =
     "\"Invoice\",\"DIN\",\"Pack Size\",\"Qty\",\"Invoice Date\"\n";

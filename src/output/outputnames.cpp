@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include "files/fileidentity.h"
+#include "books/fileidentity.h"
 #include "output/makecsv.h"
 #include "output/makepurchasecsv.h"
+#include "report/cleanstring.h"
 #include "text/visibletext.h"
 
 namespace rxsplit {
@@ -34,6 +35,17 @@ Error checkOutputNames(const std::string& report, const std::vector<std::string>
     if (Error err = checkNotTheReport(report, name)) return err;
   }
   return {};
+}
+
+bool isOutputName(std::string_view name) {
+  if (name == kCentralSalesName) return true;
+  if (name.size() < kPurchaseFileEnd.size() ||
+      name.substr(name.size() - kPurchaseFileEnd.size()) != kPurchaseFileEnd) {
+    return false;
+  }
+  // A store part that cleaning leaves as it is can come from a store name.
+  const std::string_view store = name.substr(0, name.size() - kPurchaseFileEnd.size());
+  return cleanStringForFilename(store) == store;
 }
 
 }  // namespace rxsplit

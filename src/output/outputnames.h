@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.h"
@@ -21,5 +22,10 @@ namespace rxsplit {
 /// Names are shown as visibleName and visibleQuoted show them. The first
 /// failure in the order CentralSales.csv, then the stores, is returned.
 Error checkOutputNames(const std::string& report, const std::vector<std::string>& stores);
+
+/// Whether `name` (without a folder part) is one the program writes its
+/// outputs under: CentralSales.csv, or a purchase file name as
+/// purchaseFileName makes it for some store.
+bool isOutputName(std::string_view name);
 
 }  // namespace rxsplit

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/fileidentity.h"
+#include "books/fileidentity.h"
+#include "output/makepurchasecsv.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit {
@@ -83,6 +84,40 @@ TEST_F(OutputNamesTest, NoOutputMayBeTheReport) {
     std::filesystem::remove("north-purchases.csv");
     c.arrange();
     EXPECT_EQ(c.error, checkOutputNames(c.report, {"Main St", "North"}).message());
+  }
+}
+
+TEST(OutputNames, TheNamesOfTheOutputsAndNoOthers) {
+  struct Case {
+    std::string name;
+    bool output;
+  };
+  const Case cases[] = {
+      {"CentralSales.csv", true},
+      {"north-purchases.csv", true},
+      {"mainst4-purchases.csv", true},
+      {"42-purchases.csv", true},
+      {"-purchases.csv", true},  // the empty store's
+      {std::string(300, 'n') + "-purchases.csv", true},
+      {"centralsales.csv", false},
+      {"CentralSales.csv.bak", false},
+      {"North-purchases.csv", false},
+      {"main st-purchases.csv", false},
+      {"a.b-purchases.csv", false},
+      {"../north-purchases.csv", false},
+      {"north/x-purchases.csv", false},
+      {"north-purchases.csv.tmp", false},
+      {"north-purchases.CSV", false},
+      {"purchases.csv", false},
+      {"ledger.xlsx", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.output, isOutputName(c.name));
+  }
+  for (const char* store : {"Main St. #4", "North", "", "Ünïcode 7"}) {
+    EXPECT_TRUE(isOutputName(purchaseFileName(store))) << store;
   }
 }
 

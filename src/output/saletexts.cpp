@@ -48,6 +48,14 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
+char* putText(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// The bytes that close one quoted field and open the next.
+char* putFieldEdge(char* out) { return putText("\",\"", out); }
+
 }  // namespace
 
 void SaleTexts::set(const sale& s) {
@@ -61,6 +69,44 @@ void SaleTexts::set(const sale& s) {
   }
   quantitySize_ = writeQuantity(s.quantity, quantity_, sizeof quantity_);
   rxNumSize_ = static_cast<std::size_t>(s.rxNum.writeText(rxNum_) - rxNum_);
+}
+
+SaleRecords::SaleRecords() = default;
+
+const char* SaleRecords::dateText(SaleDay day) {
+  DaySlot& slot = days_[static_cast<std::uint32_t>(day) % kDaySlots];
+  if (!slot.set || slot.day != day) {
+    writeDayText(day, slot.text);
+    slot.day = day;
+    slot.set = true;
+  }
+  return slot.text;
+}
+
+char* SaleRecords::writeCentral(const sale& s, std::string_view storeName, char* out) {
+  *out++ = '"';
+  out += writeDin(s.din, out);
+  out = putFieldEdge(out);
+  std::memcpy(out, dateText(s.saleDate), 10);
+  out = putFieldEdge(out + 10);
+  out += writeQuantity(s.quantity, out, SaleTexts::kQuantityRoom);
+  out = putFieldEdge(out);
+  out = s.rxNum.writeText(out);
+  out = putFieldEdge(out);
+  out = putText(storeName, out);
+  return putText("\"\n", out);
+}
+
+char* SaleRecords::writePurchase(const sale& s, char* out) {
+  *out++ = '"';
+  out = s.rxNum.writeText(out);
+  out = putFieldEdge(out);
+  out += writeDin(s.din, out);
+  out = putText("\",\"1\",\"", out);
+  out += writeQuantity(s.quantity, out, SaleTexts::kQuantityRoom);
+  out = putFieldEdge(out);
+  std::memcpy(out, dateText(s.saleDate), 10);
+  return putText("\"\n", out + 10);
 }
 
 }  // namespace rxsplit

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv/csvwriter.h"
 
 #include "testing/salesfromtexts.h"
 #include "testing/texts.h"
@@ -117,6 +121,75 @@ TEST(SaleTextsTest, EveryFieldOfASale) {
   SaleTexts fresh;
   fresh.set(salesFromTexts({{"A", "1970-01-01", 1, 1, "T1"}})[0]);
   EXPECT_EQ("1970-01-01", fresh.date());
+}
+
+TEST(SaleRecordsTest, EachRecordIsTheQuotedFormOfTheSaleTexts) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const TransactionNumber longestRx =
+      TransactionNumber::fromParts(TransactionNumber::kMaxValue, 4, std::nullopt);
+  const std::vector<std::string> stores = {"North 5", "", "A, B and C's (East)",
+                                           std::string(300, 'x')};
+  struct Case {
+    StoreId store;
+    SaleDay day;
+    std::int64_t din;
+    double quantity;
+    TransactionNumber rxNum;
+  };
+  // Days that share a slot of the table of day texts (64 apart), days
+  // before 1970 and the ends of the years written, one after another.
+  const Case cases[] = {
+      {0, 18322, 2245678, 30, TransactionNumber::whole(17726178)},
+      {0, 18322, 2245678, 0.5, TransactionNumber::whole(17726179)},
+      {1, 18322 + 64, -5, 0.75, TransactionNumber::fromParts(190961, 0, 5u)},
+      {2, 18322, 0, -0.0, TransactionNumber::fromParts(755567, 1, std::nullopt)},
+      {0, 18322 + 64, 7, 1e20, TransactionNumber::whole(1)},
+      {3, -1, 8, 2.25, TransactionNumber::whole(2)},
+      {0, -65, 9, 0.15, TransactionNumber::whole(3)},
+      {0, -719528, 10, -1234.56, TransactionNumber::whole(4)},  // 0000-01-01
+      {1, 2932896, 11, kNaN, TransactionNumber::whole(5)},      // 9999-12-31
+      {1, 0, 12, kInf, TransactionNumber::whole(6)},
+      {1, 0, 13, -kInf, TransactionNumber::whole(7)},
+      // Every field at its longest.
+      {3, 2932896, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<double>::lowest(),
+       longestRx},
+      {0, 1, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<double>::max(),
+       longestRx},
+  };
+  SalesList sales;
+  for (const std::string& store : stores) sales.addStore(store);
+  for (const Case& c : cases) sales.push_back({c.store, c.day, c.din, c.quantity, c.rxNum});
+
+  // One SaleRecords for all, as a file's writer uses it.
+  SaleRecords records;
+  SaleTexts texts;
+  constexpr char kUntouched = '\x01';
+  for (std::size_t i = 0; i < sales.size(); ++i) {
+    const sale& s = sales[i];
+    const std::string_view store = sales.storeName(s);
+    SCOPED_TRACE("sale " + std::to_string(i));
+    texts.set(s);
+    std::string central;
+    std::string purchase;
+    appendQuotedRecord(std::vector<std::string_view>{texts.din(), texts.date(), texts.quantity(),
+                                                     texts.rxNum(), store},
+                       &central);
+    appendQuotedRecord(std::vector<std::string_view>{texts.rxNum(), texts.din(), "1",
+                                                     texts.quantity(), texts.date()},
+                       &purchase);
+
+    // Exactly the room promised, and a byte past it that must stay as it was.
+    std::string room(SaleRecords::kMaxSize + store.size() + 1, kUntouched);
+    const char* end = records.writeCentral(s, store, room.data());
+    EXPECT_EQ(central, std::string_view(room.data(), end));
+    EXPECT_EQ(kUntouched, room.back());
+
+    room.assign(SaleRecords::kMaxSize + 1, kUntouched);
+    end = records.writePurchase(s, room.data());
+    EXPECT_EQ(purchase, std::string_view(room.data(), end));
+    EXPECT_EQ(kUntouched, room.back());
+  }
 }
 
 }  // namespace

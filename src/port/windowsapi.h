@@ -36,8 +36,9 @@ constexpr std::size_t kLongestFileSystemPath = 32766;
 
 /// Writes `utf8` whole to `handle` (a HANDLE): as characters when it is a
 /// console, whatever the console's code page, else as the bytes they are.
-/// Stops at the first write that fails: there is nowhere to say so.
-void writeWhole(void* handle, std::string_view utf8);
+/// Stops at the first write that fails, and then returns false: whoever has
+/// nowhere to say so may ignore it.
+bool writeWhole(void* handle, std::string_view utf8);
 
 /// "OPERATION NAME: REASON", the reason being the system's message for the
 /// error code `code` (from GetLastError) in the user's language, without the

@@ -70,7 +70,7 @@ std::wstring fileSystemPath(std::string_view name) {
   return L"\\\\?\\" + full;
 }
 
-void writeWhole(void* handle, std::string_view utf8) {
+bool writeWhole(void* handle, std::string_view utf8) {
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     const std::wstring wide = wideText(utf8);
@@ -78,17 +78,18 @@ void writeWhole(void* handle, std::string_view utf8) {
     while (!rest.empty()) {
       DWORD n = 0;
       const DWORD size = rest.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(rest.size());
-      if (!WriteConsoleW(handle, rest.data(), size, &n, nullptr) || n == 0) return;
+      if (!WriteConsoleW(handle, rest.data(), size, &n, nullptr) || n == 0) return false;
       rest.remove_prefix(n);
     }
-    return;
+    return true;
   }
   while (!utf8.empty()) {
     DWORD n = 0;
     const DWORD size = utf8.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(utf8.size());
-    if (!WriteFile(handle, utf8.data(), size, &n, nullptr) || n == 0) return;
+    if (!WriteFile(handle, utf8.data(), size, &n, nullptr) || n == 0) return false;
     utf8.remove_prefix(n);
   }
+  return true;
 }
 
 Error windowsError(std::string_view operation, std::string_view name, unsigned long code) {

@@ -50,6 +50,31 @@ class BatchRing {
     changed_.wait(lock, [&] { return stopped_ || closed_ || filled_ > 0; });
     return stopped_ || filled_ == 0 ? nullptr : &batches_[first_];
   }
+  /// As forTaking(), but returns nullptr with `*woken` set as soon as
+  /// `wake()` holds, before any batch: the taker has other work to do
+  /// first. Whoever makes wake() hold calls nudge() after.
+  /// wake() may turn false again at any time: `*woken` says it held once,
+  /// and a nullptr without it still means the end.
+  template <typename Wake>
+  Batch* forTakingOr(Wake wake, bool* woken) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    *woken = false;
+    for (;;) {
+      if (stopped_) return nullptr;
+      if (wake()) {
+        *woken = true;
+        return nullptr;
+      }
+      if (filled_ > 0) return &batches_[first_];
+      if (closed_) return nullptr;
+      changed_.wait(lock);
+    }
+  }
+  /// Wakes a taker in forTakingOr to look at its wake() again.
+  void nudge() {
+    change([] {});
+  }
+
   /// The batch of forTaking() is done with: the filler may refill it.
   void taken() {
     change([&] {

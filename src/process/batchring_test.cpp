@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -81,6 +82,47 @@ TEST(BatchRing, WhatWasFilledBeforeCloseIsStillTaken) {
     ring.taken();
   }
   EXPECT_EQ(ring.forTaking(), nullptr);
+}
+
+// A taker that has other work is woken for it before any batch, and only
+// while the work is there.
+TEST(BatchRing, ATakerIsWokenForOtherWorkFirst) {
+  BatchRing<int> ring(2);
+  *ring.forFilling() = 7;
+  ring.filled();
+  bool work = true;
+  bool woken = false;
+  EXPECT_EQ(nullptr, ring.forTakingOr([&] { return work; }, &woken));
+  EXPECT_TRUE(woken);
+  work = false;
+  int* batch = ring.forTakingOr([&] { return work; }, &woken);
+  EXPECT_FALSE(woken);
+  ASSERT_NE(nullptr, batch);
+  EXPECT_EQ(7, *batch);
+  ring.taken();
+  ring.close();
+  EXPECT_EQ(nullptr, ring.forTakingOr([&] { return work; }, &woken));
+  EXPECT_FALSE(woken);
+}
+
+// A taker asleep in forTakingOr wakes on nudge() once its work is there.
+TEST(BatchRing, ANudgeWakesASleepingTaker) {
+  const SecondThread second;
+  if (!second.available()) GTEST_SKIP() << "one core";
+  BatchRing<int> ring(2);
+  std::atomic<bool> work{false};
+  int wokenTimes = 0;
+  ASSERT_TRUE(second.run(
+      [&] {
+        work = true;
+        ring.nudge();
+      },
+      [&] {
+        bool woken = false;
+        EXPECT_EQ(nullptr, ring.forTakingOr([&] { return work.load(); }, &woken));
+        wokenTimes += woken;
+      }));
+  EXPECT_EQ(1, wokenTimes);
 }
 
 }  // namespace

@@ -1,22 +1,51 @@
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 #include "process/fatalsignals_posix.h"
 #include "process/signals.h"
+#include "process/stopline.h"
 
 namespace rxsplit {
 
 namespace {
 
-// Shared with the signal handler, hence plain globals.
+// Shared with the signal handler, hence a plain global.
 void (*volatile gCleanup)() noexcept = nullptr;
-struct sigaction gPrevious[std::size(kFatalSignals)];
 
-void onFatalSignal(int signal) {
+void removeTemporaries(int) noexcept {
   if (auto cleanup = gCleanup) cleanup();
-  endBySignal(signal);
+}
+
+bool (*volatile gToFinish)() noexcept = nullptr;
+// The local time's offset from UTC, taken when the telling begins: the
+// handler can call nothing that reads the time zone.
+volatile std::int64_t gUtcOffset = 0;
+
+void writeAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(STDERR_FILENO, data, size);
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void tellStop(int signal) noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  auto toFinish = gToFinish;
+  char line[kStopLineSize];
+  const std::size_t size = formatStopLine(static_cast<std::int64_t>(now.tv_sec) + gUtcOffset,
+                                          toFinish != nullptr && toFinish(), line);
+  termios mode{};
+  if (signal == SIGINT && tcgetattr(STDERR_FILENO, &mode) == 0) writeAll("\r", 1);
+  writeAll(line, size);
 }
 
 void ignoreSignal(int signal) {
@@ -28,38 +57,31 @@ void ignoreSignal(int signal) {
 
 }  // namespace
 
-void endBySignal(int signal) {
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
-  // Blocked while the handler runs; delivered, with the default action, as
-  // soon as it returns.
-  raise(signal);
-}
-
 void ignoreBrokenPipe() { ignoreSignal(SIGPIPE); }
 
 void ignoreFileSizeLimitSignal() { ignoreSignal(SIGXFSZ); }
 
 CleanupOnFatalSignals::CleanupOnFatalSignals(void (*cleanup)() noexcept) {
   gCleanup = cleanup;
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], nullptr, &gPrevious[i]);
-    if (gPrevious[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
-  }
+  setFatalSignalStep(FatalSignalStep::kRemoveTemporaries, removeTemporaries);
 }
 
 CleanupOnFatalSignals::~CleanupOnFatalSignals() {
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
-  }
+  setFatalSignalStep(FatalSignalStep::kRemoveTemporaries, nullptr);
   gCleanup = nullptr;
 }
+
+TellStopOnFatalSignals::TellStopOnFatalSignals(bool (*toFinish)() noexcept) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  gUtcOffset = localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
+  gToFinish = toFinish;
+  setFatalSignalStep(FatalSignalStep::kTellStop, tellStop);
+}
+
+TellStopOnFatalSignals::~TellStopOnFatalSignals() { end(); }
+
+void TellStopOnFatalSignals::end() { setFatalSignalStep(FatalSignalStep::kTellStop, nullptr); }
 
 bool fatalSignalWaiting() {
   sigset_t waiting;

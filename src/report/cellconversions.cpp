@@ -45,6 +45,98 @@ bool removeThousandsSeparators(std::string_view text, std::string* out) {
   return true;
 }
 
+/// A number's text as from_chars takes it, without sign, "0x" and
+/// underscores, and the order of its magnitude: enough to tell an overflow
+/// from an underflow when from_chars finds the value out of range.
+struct NumberText {
+  bool hex = false;
+  std::string number;
+  std::int64_t leadingDigits = 0;    // integer digits from the first non-zero one
+  std::int64_t zerosAfterPoint = 0;  // fraction zeros before the first non-zero digit
+  std::int64_t exponent = 0;
+};
+
+/// An underscore must stand between two digits of the same part.
+bool underscoreOk(std::string_view s, std::size_t i, bool (*digit)(char)) {
+  return i > 0 && digit(s[i - 1]) && i + 1 < s.size() && digit(s[i + 1]);
+}
+
+/// Takes the mantissa's digits and point from `s` at `*i` into `out`;
+/// false when it holds no digit or a misplaced underscore.
+bool scanMantissa(std::string_view s, std::size_t* i, NumberText* out) {
+  auto isMantissaDigit = out->hex ? isHexDigit : isDigit;
+  std::int64_t digits = 0;
+  bool nonZero = false;
+  bool point = false;
+  for (; *i < s.size(); ++*i) {
+    const char c = s[*i];
+    if (isMantissaDigit(c)) {
+      ++digits;
+      if (c != '0') nonZero = true;
+      if (!point && nonZero) ++out->leadingDigits;
+      if (point && !nonZero) ++out->zerosAfterPoint;
+      out->number += c;
+    } else if (c == '_') {
+      if (!underscoreOk(s, *i, isMantissaDigit)) return false;
+    } else if (c == '.' && !point) {
+      point = true;
+      out->number += c;
+    } else {
+      break;
+    }
+  }
+  return digits > 0;
+}
+
+/// Takes the exponent ("e", or "p" for a hexadecimal number, an optional
+/// sign and decimal digits) from `s` at `*i` into `out`; false when it is
+/// malformed, or missing from a hexadecimal number.
+bool scanExponent(std::string_view s, std::size_t* i, NumberText* out) {
+  if (*i >= s.size() || lower(s[*i]) != (out->hex ? 'p' : 'e')) return !out->hex;
+  out->number += s[(*i)++];
+  bool negative = false;
+  if (*i < s.size() && (s[*i] == '+' || s[*i] == '-')) {
+    negative = s[*i] == '-';
+    out->number += s[(*i)++];
+  }
+  constexpr std::int64_t kExponentLimit = 1'000'000'000'000;
+  std::size_t digits = 0;
+  for (; *i < s.size(); ++*i) {
+    const char c = s[*i];
+    if (isDigit(c)) {
+      ++digits;
+      out->exponent = std::min(out->exponent * 10 + (c - '0'), kExponentLimit);
+      out->number += c;
+    } else if (c == '_') {
+      if (!underscoreOk(s, *i, isDigit)) return false;
+    } else {
+      break;
+    }
+  }
+  if (negative) out->exponent = -out->exponent;
+  return digits > 0;
+}
+
+/// The value of a scanned number: nothing for an overflow, zero for an
+/// underflow.
+std::optional<double> convertNumber(const NumberText& text) {
+  const std::string& number = text.number;
+  double value = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                   text.hex ? std::chars_format::hex : std::chars_format::general);
+  if (end != number.data() + number.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    const std::int64_t digitWidth = text.hex ? 4 : 1;
+    const std::int64_t magnitude = text.leadingDigits > 0
+                                       ? (text.leadingDigits - 1) * digitWidth + text.exponent
+                                       : -(text.zerosAfterPoint + 1) * digitWidth + text.exponent;
+    if (magnitude >= 0) return std::nullopt;
+    return 0.0;
+  }
+  if (ec != std::errc()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseDin(std::string_view cell) {
@@ -117,88 +209,17 @@ std::optional<double> parseQuantity(std::string_view cell) {
     if (!removeThousandsSeparators(s, &withoutSeparators)) return std::nullopt;
     s = withoutSeparators;
   }
-
-  bool hex = s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  if (hex) s.remove_prefix(2);
-  auto isMantissaDigit = hex ? isHexDigit : isDigit;
-  // An underscore must stand between two digits of the same part.
-  auto underscoreOk = [&s](std::size_t i, bool (*digit)(char)) {
-    return i > 0 && digit(s[i - 1]) && i + 1 < s.size() && digit(s[i + 1]);
-  };
-
-  // from_chars gets the number without sign, "0x" and underscores. Besides,
-  // keep the order of magnitude, to tell an overflow from an underflow when
-  // from_chars reports the value out of range.
-  std::string number;
-  number.reserve(s.size());
+  NumberText text;
+  text.hex = s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  if (text.hex) s.remove_prefix(2);
+  text.number.reserve(s.size());
   std::size_t i = 0;
-  std::int64_t digits = 0;
-  std::int64_t leadingDigits = 0;    // integer digits from the first non-zero one
-  std::int64_t zerosAfterPoint = 0;  // fraction zeros before the first non-zero digit
-  bool nonZero = false;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    if (isMantissaDigit(c)) {
-      ++digits;
-      if (c != '0') nonZero = true;
-      if (!point && nonZero) ++leadingDigits;
-      if (point && !nonZero) ++zerosAfterPoint;
-      number += c;
-    } else if (c == '_') {
-      if (!underscoreOk(i, isMantissaDigit)) return std::nullopt;
-    } else if (c == '.' && !point) {
-      point = true;
-      number += c;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-
-  constexpr std::int64_t kExponentLimit = 1'000'000'000'000;
-  std::int64_t exponent = 0;
-  if (i < s.size() && lower(s[i]) == (hex ? 'p' : 'e')) {
-    number += s[i++];
-    bool negativeExponent = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-      negativeExponent = s[i] == '-';
-      number += s[i++];
-    }
-    std::size_t exponentDigits = 0;
-    for (; i < s.size(); ++i) {
-      char c = s[i];
-      if (isDigit(c)) {
-        ++exponentDigits;
-        exponent = std::min(exponent * 10 + (c - '0'), kExponentLimit);
-        number += c;
-      } else if (c == '_') {
-        if (!underscoreOk(i, isDigit)) return std::nullopt;
-      } else {
-        break;
-      }
-    }
-    if (exponentDigits == 0) return std::nullopt;
-    if (negativeExponent) exponent = -exponent;
-  } else if (hex) {
-    return std::nullopt;  // a hexadecimal number needs its "p" exponent
-  }
-  if (i != s.size()) return std::nullopt;
-
-  double value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                   hex ? std::chars_format::hex : std::chars_format::general);
-  if (end != number.data() + number.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    std::int64_t digitWidth = hex ? 4 : 1;
-    std::int64_t magnitude = leadingDigits > 0 ? (leadingDigits - 1) * digitWidth + exponent
-                                               : -(zerosAfterPoint + 1) * digitWidth + exponent;
-    if (magnitude >= 0) return std::nullopt;
-    value = 0;
-  } else if (ec != std::errc()) {
+  if (!scanMantissa(s, &i, &text) || !scanExponent(s, &i, &text) || i != s.size()) {
     return std::nullopt;
   }
-  return negative ? -value : value;
+  std::optional<double> value = convertNumber(text);
+  if (value && negative) *value = -*value;
+  return value;
 }
 
 }  // namespace rxsplit

@@ -26,6 +26,7 @@ void MergedCustomers::consider(std::string_view cell, StoreId store, std::string
   key += ':';
   key += distinctText(cell);
   if (!seen_.insert(std::move(key)).second) return;
+  if (name.empty() && emptyNamed_++ == 0) firstEmptyNamed_ = cell;
   if (store >= firstCells_.size()) {
     firstCells_.resize(store + 1);
     firstCells_[store] = cell;
@@ -51,6 +52,20 @@ std::string mergedCustomersNotice(const std::string& report, const MergedCustome
     notice += ", and " + std::to_string(customers.count() - customers.listed().size()) + " more";
   }
   return notice + ": their sales are merged";
+}
+
+std::string emptyStoreNameNotice(const std::string& report, const MergedCustomers& customers,
+                                 const std::string& fileName) {
+  if (customers.emptyNamed() == 0) return {};
+  const std::string first = visibleQuoted(customers.firstEmptyNamed());
+  if (customers.emptyNamed() == 1) {
+    return visibleName(report) + ": customer " + first +
+           " gives an empty store name (no letter A to Z or digit): its sales are in " +
+           visibleName(fileName);
+  }
+  return visibleName(report) + ": " + std::to_string(customers.emptyNamed()) +
+         " customers give an empty store name (no letter A to Z or digit), the first " + first +
+         ": their sales share " + visibleName(fileName);
 }
 
 }  // namespace rxsplit

@@ -38,12 +38,20 @@ class MergedCustomers {
   /// The first kListed pairs, in report order.
   const std::vector<Pair>& listed() const { return listed_; }
 
+  /// The number of customers (cells that differ in more than ASCII case,
+  /// spaces and punctuation) that give the empty store name, and the first
+  /// of them.
+  std::size_t emptyNamed() const { return emptyNamed_; }
+  const std::string& firstEmptyNamed() const { return firstEmptyNamed_; }
+
  private:
   std::vector<std::string> firstCells_;  // by store
   // Each store's number and distinctText of its cells seen so far.
   std::unordered_set<std::string> seen_;
   std::size_t count_ = 0;
   std::vector<Pair> listed_;
+  std::size_t emptyNamed_ = 0;
+  std::string firstEmptyNamed_;
 };
 
 /// The notice for the operator, without timestamp and line end; empty when
@@ -54,5 +62,16 @@ class MergedCustomers {
 /// ", and N more". The report's name and the cells are shown as visibleName
 /// and visibleQuoted show them.
 std::string mergedCustomersNotice(const std::string& report, const MergedCustomers& customers);
+
+/// The notice for the operator of the customers that give the empty store
+/// name, whose sales all go to the purchase file `fileName`; without
+/// timestamp and line end, empty when there are none:
+///   "March.csv: customer \"药房\" gives an empty store name (no letter A to
+///   Z or digit): its sales are in -purchases.csv"
+///   "March.csv: 3 customers give an empty store name (no letter A to Z or
+///   digit), the first \"药房一\": their sales share -purchases.csv"
+/// Names and the cell are shown as visibleName and visibleQuoted show them.
+std::string emptyStoreNameNotice(const std::string& report, const MergedCustomers& customers,
+                                 const std::string& fileName);
 
 }  // namespace rxsplit

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/bytesource.h"
+#include "base/bytesource.h"
 #include "process/secondthread.h"
 #include "report/processfile.h"
 
@@ -23,9 +23,10 @@ std::string reportOf(std::initializer_list<std::string> customers) {
   return report;
 }
 
-/// The notice for `report`, the same on one thread and two, whole and in
-/// small blocks.
-std::string noticeFor(const std::string& report) {
+/// What `tell` says of the customers of `report`, the same on one thread and
+/// two, whole and in small blocks.
+template <typename Tell>
+std::string toldOf(const std::string& report, Tell tell) {
   std::string notice;
   for (std::size_t blockSize : {CsvReader::kDefaultBlockSize, std::size_t{5}}) {
     for (const SecondThread& second : {SecondThread(false), SecondThread()}) {
@@ -35,12 +36,50 @@ std::string noticeFor(const std::string& report) {
       Error err =
           processReport("March.csv", &source, &sales, blockSize, nullptr, second, &customers);
       EXPECT_FALSE(err) << err.message();
-      const std::string told = mergedCustomersNotice("March.csv", customers);
+      const std::string told = tell(customers);
       if (blockSize == CsvReader::kDefaultBlockSize && !second.available()) notice = told;
       EXPECT_EQ(notice, told);
     }
   }
   return notice;
+}
+
+/// The notice of the customers that became one store.
+std::string noticeFor(const std::string& report) {
+  return toldOf(report, [](const MergedCustomers& customers) {
+    return mergedCustomersNotice("March.csv", customers);
+  });
+}
+
+/// The empty store name's notice.
+std::string emptyNoticeFor(const std::string& report) {
+  return toldOf(report, [](const MergedCustomers& customers) {
+    return emptyStoreNameNotice("March.csv", customers, "-purchases.csv");
+  });
+}
+
+TEST(MergedCustomers, CustomersWithAnEmptyStoreNameAreNamedAndCounted) {
+  struct Case {
+    std::string report;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {reportOf({"North", "South"}), ""},
+      {reportOf({"North", "\xE8\x8D\xAF\xE6\x88\xBF", "North"}),
+       "March.csv: customer \"\xE8\x8D\xAF\xE6\x88\xBF\" gives an empty store name (no letter A "
+       "to Z or digit): its sales are in -purchases.csv"},
+      // The same customer again, or written with other punctuation, is one.
+      {reportOf({"***", "North", "***", "-*-"}),
+       "March.csv: customer \"***\" gives an empty store name (no letter A to Z or digit): its "
+       "sales are in -purchases.csv"},
+      {reportOf({"North", "\xE4\xB8\x80", "\xE4\xBA\x8C", "***", "\xE4\xB8\x80"}),
+       "March.csv: 3 customers give an empty store name (no letter A to Z or digit), the first "
+       "\"\xE4\xB8\x80\": their sales share -purchases.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    EXPECT_EQ(c.notice, emptyNoticeFor(c.report));
+  }
 }
 
 TEST(MergedCustomers, CustomersThatBecomeOneStoreAreNamed) {

@@ -62,4 +62,12 @@ std::string passedOverNotice(const std::string& report, const PassedOverRows& ro
   return notice;
 }
 
+std::string noDispensingRefusal(const std::string& report, const PassedOverRows& rows) {
+  const std::string label = visibleName(report);
+  std::string text = label + " holds no dispensing";
+  // The notice without the name it begins with.
+  if (rows.count() > 0) text += passedOverNotice(report, rows).substr(label.size());
+  return text;
+}
+
 }  // namespace rxsplit

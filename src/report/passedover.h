@@ -64,4 +64,11 @@ class PassedOverRows {
 /// shown as visibleName and visibleQuoted show them.
 std::string passedOverNotice(const std::string& report, const PassedOverRows& rows);
 
+/// The refusal of a report whose header row is followed by no dispensing,
+/// with the rows passed over when there are any:
+///   "March.csv holds no dispensing"
+///   "March.csv holds no dispensing: 1 row that looks like a dispensing was
+///   passed over: line 2 (Period \"13/04/2020\")"
+std::string noDispensingRefusal(const std::string& report, const PassedOverRows& rows);
+
 }  // namespace rxsplit

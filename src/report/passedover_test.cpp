@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/bytesource.h"
+#include "base/bytesource.h"
 #include "report/processfile.h"
 
 namespace rxsplit {
@@ -129,6 +129,18 @@ TEST(PassedOverRows, TheReportNameIsShownSafely) {
       "Ma^[]0;x^Grch.csv: 1 row that looks like a dispensing was passed over: line 9 "
       "(Pill ID \"\")",
       passedOverNotice("Ma\x1b]0;x\x07rch.csv", rows));
+}
+
+TEST(PassedOverRows, AReportWithoutADispensingIsRefusedWithTheRowsPassedOver) {
+  PassedOverRows none;
+  EXPECT_EQ("March.csv holds no dispensing", noDispensingRefusal("March.csv", none));
+  PassedOverRows rows;
+  const std::vector<std::string_view> cells = {"north", "13/04/2020", "2245678", "1"};
+  rows.consider(2, cells, ReportColumns{0, 1, 2, 3});
+  EXPECT_EQ(
+      "Ma^[rch.csv holds no dispensing: 1 row that looks like a dispensing was passed over: "
+      "line 2 (Period \"13/04/2020\")",
+      noDispensingRefusal("Ma\x1brch.csv", rows));
 }
 
 }  // namespace

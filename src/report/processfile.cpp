@@ -15,7 +15,9 @@
 #include "process/batchring.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
+#include "report/dayfirstdates.h"
 #include "report/quantitysums.h"
+#include "report/reportshape.h"
 #include "report/saleindex.h"
 #include "report/storecellcache.h"
 #include "report/transactionnumbers.h"
@@ -81,6 +83,7 @@ class RowConverter {
       std::optional<double> qty = din ? parseQuantity(cells[qtyColumn_]) : std::nullopt;
       std::optional<std::chrono::year_month_day> date =
           qty ? parsePeriodDate(cells[periodColumn_]) : std::nullopt;
+      if (qty) dayFirstDates_.consider(line, cells[periodColumn_], date.has_value());
       if (date) {
         StoreId store = 0;
         if (Error err = storeOf(cells[customerColumn_], &store)) return err;
@@ -95,6 +98,8 @@ class RowConverter {
   }
 
   bool foundSalesData() const { return foundSalesData_; }
+
+  const DayFirstDates& dayFirstDates() const { return dayFirstDates_; }
 
   /// The names of the stores, in the order of their numbers.
   std::vector<std::string>& storeNames() { return storeNames_; }
@@ -153,6 +158,7 @@ class RowConverter {
   std::size_t dinColumn_ = 0;
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
+  DayFirstDates dayFirstDates_;
 
   std::vector<std::string> storeNames_;
   // convertStringToDigits of each store's name; the rows point at them from
@@ -195,22 +201,17 @@ class SalesBuilder {
   IssuedNumbers numbers_;
 };
 
-/// The records of `reader`, converted and merged on this thread, a few
-/// hundred rows at a time, about as many as a block holds.
+/// The records of `reader`, converted and merged on this thread, a batch
+/// (about a block) at a time.
 Error readRecords(CsvReader* reader, RowConverter* converter, SalesBuilder* builder) {
-  constexpr std::size_t kRowsPerAdd = 512;
-  std::vector<std::string_view> cells;
+  CsvBatch batch;
   std::vector<ConvertedRow> rows;
   for (;;) {
-    bool gotRecord = false;
-    Error err = reader->next(&cells, &gotRecord);
-    if (!err && gotRecord) err = converter->take(cells, reader->recordLine(), &rows);
-    const bool last = err || !gotRecord;
-    if (last || rows.size() == kRowsPerAdd) {
-      builder->add(rows);
-      rows.clear();
-    }
-    if (last) return err;
+    reader->nextBatch(&batch);
+    rows.clear();
+    Error err = converter->convert(batch, &rows);
+    builder->add(rows);
+    if (err || batch.ended()) return err;
   }
 }
 
@@ -242,18 +243,29 @@ bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder*
       if (last) return;
     }
   };
+  // Between merges this thread reads the second half of each block.
+  reader->onHalfWaiting([&] { batches.nudge(); });
   auto mergeRows = [&] {
     struct StopOnExit {
       BatchRing<Batch>* batches;
       ~StopOnExit() { batches->stop(); }
     } stopOnExit{&batches};
-    while (const Batch* batch = batches.forTaking()) {
+    for (;;) {
+      bool halfWaiting = false;
+      const Batch* batch = batches.forTakingOr([&] { return reader->halfWaiting(); }, &halfWaiting);
+      if (halfWaiting) {
+        reader->readWaitingHalf();
+        continue;
+      }
+      if (batch == nullptr) return;
       builder->add(batch->rows);
       if ((*err = batch->error)) return;
       batches.taken();
     }
   };
-  return second.run(convertRecords, mergeRows);
+  const bool ran = second.run(convertRecords, mergeRows);
+  reader->onHalfWaiting({});
+  return ran;
 }
 
 /// processReport, and when `file` is the source, its check that the file
@@ -267,7 +279,8 @@ Error readReport(const std::string& fileName, ByteSource* source, const FileSour
   MergedCustomers unusedCustomers;
   if (mergedCustomers == nullptr) mergedCustomers = &unusedCustomers;
   const std::string label = visibleName(fileName);
-  CsvReader reader(label, source, blockSize);
+  FirstBytesKept firstBytes(source);
+  CsvReader reader(label, &firstBytes, blockSize);
   RowConverter converter(passedOver, mergedCustomers);
   SalesBuilder builder(sales);
   Error err;
@@ -279,6 +292,18 @@ Error readReport(const std::string& fileName, ByteSource* source, const FileSour
     err = Error::failure(label +
                          ": no header row naming the columns Customer, Period, Pill ID and "
                          "Dispensed");
+  }
+  if (!err) {
+    if (std::optional<DayFirstDates::Shown> shown = converter.dayFirstDates().shown()) {
+      err = Error::failure(dayFirstRefusal(label, *shown));
+    }
+  }
+  // A file that gives no sale and is plainly no CSV text is told as what it
+  // is.
+  if (err || sales->empty()) {
+    firstBytes.keepMore();
+    const ReportShape shape = firstBytes.failed() ? ReportShape::kCsv : shapeOf(firstBytes.kept());
+    if (shape != ReportShape::kCsv) err = Error::failure(shapeRefusal(label, shape));
   }
   if (!err) err = checkQuantitySums(fileName, *sales);
   // A report cut or grown while it was read would make books that look
@@ -313,8 +338,10 @@ Error processCSV(const std::string& fileName, SalesList* sales, std::size_t bloc
                  PassedOverRows* passedOver, const SecondThread& second,
                  MergedCustomers* mergedCustomers) {
   FileSource file;
-  if (Error err = file.open(fileName)) {
-    FailedSource unopened(std::move(err));
+  Error opened = file.open(fileName);
+  if (file.isFolder()) opened = Error::failure(folderRefusal(visibleName(fileName)));
+  if (opened) {
+    FailedSource unopened(std::move(opened));
     return processReport(fileName, &unopened, sales, blockSize, passedOver);
   }
   return readReport(fileName, &file, &file, sales, blockSize, passedOver, second, mergedCustomers);

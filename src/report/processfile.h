@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytesource.h"
 #include "csv/csvreader.h"
 #include "error.h"
-#include "files/bytesource.h"
 #include "process/secondthread.h"
 #include "report/mergedcustomers.h"
 #include "report/passedover.h"
@@ -45,8 +45,11 @@ Error ProcessFile(const std::string& fileName, SalesList* sales, PassedOverRows*
 /// names all four columns (an empty file too), "FILENAME: no header row naming the columns
 /// Customer, Period, Pill ID and Dispensed", "FILENAME: the file changed while it was being read"
 /// (see FileSource::changedWhileRead; it takes the place of any other error), or checkQuantitySums'
-/// when merged quantities add up beyond the largest number. Names in errors are shown as
-/// visibleName shows them.
+/// when merged quantities add up beyond the largest number. A slash or dot date read month
+/// first in a report that another date shows to be written day first gives dayFirstRefusal's
+/// text (DayFirstDates). A folder gives folderRefusal's; a file refused, or giving no sale, whose
+/// first bytes show it is no CSV text (shapeOf) gives shapeRefusal's instead of any other.
+/// Names in errors are shown as visibleName shows them.
 /// Records passed over after the header row that look like dispensings go
 /// to `passedOver`, and customers merged into one store to
 /// `mergedCustomers`, when they are given.

@@ -177,7 +177,7 @@ TEST(ProcessReport, HeaderAndDataRecords) {
 
 TEST(ProcessReport, NoHeaderRow) {
   const ReportCase cases[] = {
-      {"empty", "", {}, "March.csv" + kNoHeader},
+      {"empty", "", {}, "March.csv is empty: export the report again"},
       {"empty lines only", "\n\r\n\n", {}, "March.csv" + kNoHeader},
       {"no header", "Main St,2020-03-01,2245678,1\n", {}, "March.csv" + kNoHeader},
       {"a quantity column headed Qty Dispensed",
@@ -192,6 +192,86 @@ TEST(ProcessReport, NoHeaderRow) {
        "Customer,Period,x,y\nx,y,Pill ID,Dispensed\nMain St,2020-03-01,2245678,1\n",
        {},
        "March.csv" + kNoHeader},
+  };
+  for (const ReportCase& c : cases) checkReport(c);
+}
+
+std::string utf16(std::string_view text) {
+  std::string out = "\xFF\xFE";
+  for (char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+TEST(ProcessReport, FilesThatAreNoCsvTextAreToldAsWhatTheyAre) {
+  const std::string header = "Customer,Period,Pill ID,Dispensed\n";
+  const ReportCase cases[] = {
+      {"a workbook",
+       std::string("PK\x03\x04\x14\0\x06\0\"x\"\n", 12),
+       {},
+       "March.csv is a workbook, not CSV text: save it as CSV"},
+      {"an old workbook",
+       std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10),
+       {},
+       "March.csv is a workbook, not CSV text: save it as CSV"},
+      // Its header is found (the letters are there), its rows give no sale.
+      {"UTF-16 text",
+       utf16(header + "Main St,2020-03-01,2245678,1\n"),
+       {},
+       "March.csv is UTF-16 text: save it as CSV UTF-8"},
+      {"UTF-16 text without a line end",
+       utf16("Customer,Period,Pill ID,Dispensed"),
+       {},
+       "March.csv is UTF-16 text: save it as CSV UTF-8"},
+      {"semicolons, one cell a record",
+       "Customer;Period;Pill ID;Dispensed\nMain St;2020-03-01;2245678;1\n",
+       {},
+       "March.csv has its cells separated by semicolons: save it as CSV with commas"},
+      {"semicolons and a decimal comma",
+       "Report\n\"Customer\";\"Period\";\"Pill ID\";\"Dispensed\"\nMain "
+       "St;2020-03-01;2245678;1,5\n",
+       {},
+       "March.csv has its cells separated by semicolons: save it as CSV with commas"},
+      // CSV faults in CSV text keep their own texts.
+      {"a record with a cell too many",
+       header + "Main St,2020-03-01,2245678,1,5\n",
+       {},
+       "March.csv: line 2: record has 5 cells, expected 4"},
+      {"semicolons inside cells",
+       "Customer,Period,Pill ID,Dispensed\na;b,\"x\"y,1,2\n",
+       {},
+       "March.csv: line 2, column 8: text after closing \" in quoted field"},
+  };
+  for (const ReportCase& c : cases) checkReport(c);
+}
+
+TEST(ProcessReport, DatesWrittenDayFirstAreRefusedRatherThanMisdated) {
+  const std::string header = "Customer,Period,Pill ID,Dispensed\n";
+  std::string many = header;
+  for (int i = 0; i < 2000; ++i) many += "Main St,03/04/2020,2245678,1\n";
+  const ReportCase cases[] = {
+      {"the day above 12 after an ambiguous date",
+       header + "Main St,03/04/2020,2245678,1\nMain St,13/04/2020,2245678,1\n",
+       {"Main St|2020-03-04|2245678|1|T19096478"},
+       "March.csv: line 3: the dates are written day first (\"13/04/2020\") and would be "
+       "misdated; export the report with year-month-day dates"},
+      {"the day above 12 far into the report, read on either thread",
+       many + "Main St,13/04/2020,2245678,1\nMain St,14/04/2020,2245678,1\n",
+       {"Main St|2020-03-04|2245678|2000|T19096478"},
+       "March.csv: line 2002: the dates are written day first (\"13/04/2020\") and would be "
+       "misdated; export the report with year-month-day dates"},
+      {"month first with a day above 12",
+       header + "Main St,03/04/2020,2245678,1\nMain St,04/13/2020,2245678,1\n",
+       {"Main St|2020-03-04|2245678|1|T19096478", "Main St|2020-04-13|2245678|1|T190910478"}},
+      {"month first with a slip written day first",
+       header + "Main St,03/04/2020,2245678,1\nMain St,04/13/2020,2245678,1\n"
+                "Main St,13/04/2020,2245678,1\n",
+       {"Main St|2020-03-04|2245678|1|T19096478", "Main St|2020-04-13|2245678|1|T190910478"}},
+      {"ISO dates beside a day-first one",
+       header + "Main St,2020-03-04,2245678,1\nMain St,13/04/2020,2245678,1\n",
+       {"Main St|2020-03-04|2245678|1|T19096478"}},
   };
   for (const ReportCase& c : cases) checkReport(c);
 }
@@ -249,7 +329,7 @@ TEST(ProcessFile, Reports) {
       // Whatever was read before a CSV error is dropped.
       {"report_inch_mark.csv", {}, ": line 3, column 35: bare \" in unquoted field"},
       {"report_short_title.csv", {}, ": line 2: record has 4 cells, expected 1"},
-      {"report_empty.csv", {}, kNoHeader},
+      {"report_empty.csv", {}, " is empty: export the report again"},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "files/bytesource.h"
+#include "base/bytesource.h"
 #include "report/processfile.h"
 #include "testing/salesfromtexts.h"
 

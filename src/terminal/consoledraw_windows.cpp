@@ -81,7 +81,7 @@ bool isConsole(void* handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-void drawOnConsole(void* handle, std::string_view frame) {
+bool drawOnConsole(void* handle, std::string_view frame) {
   HANDLE out = handle;
   if (!gPlainKnown) {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -90,14 +90,15 @@ void drawOnConsole(void* handle, std::string_view frame) {
   }
   while (!frame.empty()) {
     const std::size_t escape = frame.find("\x1b[");
-    writeWhole(out, frame.substr(0, escape));
-    if (escape == std::string_view::npos) return;
+    if (!writeWhole(out, frame.substr(0, escape))) return false;
+    if (escape == std::string_view::npos) return true;
     std::size_t end = escape + 2;
     while (end < frame.size() && (frame[end] < 0x40 || frame[end] > 0x7e)) ++end;
-    if (end == frame.size()) return;  // cut short: nothing to carry out
+    if (end == frame.size()) return true;  // cut short: nothing to carry out
     carryOut(out, frame.substr(escape + 2, end - escape - 2), frame[end]);
     frame.remove_prefix(end + 1);
   }
+  return true;
 }
 
 }  // namespace rxsplit

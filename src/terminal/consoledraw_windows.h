@@ -18,7 +18,8 @@ bool isConsole(void* handle);
 /// console that keeps some sequences as text (Wine's keeps colours and the
 /// cursor's visibility, and shows them once it redraws the screen) thus
 /// shows the frame as one that carries them all out, and its screen holds
-/// nothing but text.
-void drawOnConsole(void* handle, std::string_view frame);
+/// nothing but text. Returns false when a write of the frame's text fails
+/// (the rest of the frame is then not drawn).
+bool drawOnConsole(void* handle, std::string_view frame);
 
 }  // namespace rxsplit

@@ -31,7 +31,11 @@ class TerminalConsole : public Console {
   std::vector<Key> readKeys() override;
 
   /// One write() of the whole frame (continued only if the terminal takes
-  /// part of it). Write failures are ignored.
+  /// part of it; an output in non-blocking mode is waited on). A write to a
+  /// terminal that fails ends the input as an unreadable terminal does:
+  /// readKeys gives {kEndOfInput} from then on, so that no prompt waits for
+  /// a key on a screen that does not show it. A failure to write an output
+  /// that is no terminal (on Windows, no console) is ignored.
   void write(std::string_view frame, Cursor after) override;
 
   /// The width from TIOCGWINSZ on the output, else on the input, else 0; on

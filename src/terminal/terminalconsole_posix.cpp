@@ -48,7 +48,17 @@ void TerminalConsole::write(std::string_view frame, Cursor after) {
   while (!frame.empty()) {
     const ssize_t n = ::write(outFd_, frame.data(), frame.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{outFd_, POLLOUT, 0};
+      if (poll(&writable, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (n <= 0) {
+      // A prompt that a terminal cannot show is not waited on (a terminal
+      // gone away fails with EIO, and is then no terminal to isatty); an
+      // output that is no terminal (rxsplit | true) never showed it.
+      if ((n < 0 && errno == EIO) || isatty(outFd_)) ended_ = true;
+      break;
+    }
     frame.remove_prefix(static_cast<std::size_t>(n));
   }
   if (after == Cursor::kShown) session_->setCursorHidden(false);

@@ -280,6 +280,40 @@ TEST_F(TerminalConsolePtyTest, AStopNotAnsweredByAPromptComesOnceTheTerminalIsRe
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST_F(TerminalConsolePtyTest, AFrameThatATerminalCannotShowEndsTheInput) {
+  // The frames go to a terminal of their own that has gone away: a write
+  // fails with EIO.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, grantpt(master));
+  ASSERT_EQ(0, unlockpt(master));
+  const int out = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(out, 0);
+  close(master);
+  type("y");  // the key a prompt that went on would read
+  {
+    TerminalConsole console(slave_, out);
+    console.write("frame", Console::Cursor::kShown);
+    const std::vector<Key> ended{Key{KeyKind::kEndOfInput, {}}};
+    EXPECT_EQ(ended, console.readKeys());
+    EXPECT_EQ(ended, console.readKeys());
+  }
+  close(out);
+}
+
+TEST_F(TerminalConsolePtyTest, AFrameThatGoesNowhereButToATerminalIsLetBe) {
+  int out[2];
+  ASSERT_EQ(0, pipe(out));
+  close(out[0]);  // rxsplit | true: a write fails with EPIPE
+  type("y");
+  {
+    TerminalConsole console(slave_, out[1]);
+    console.write("frame", Console::Cursor::kShown);
+    EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "y"})}, console.readKeys());
+  }
+  close(out[1]);
+}
+
 TEST(TerminalConsoleTest, InputThatIsNoTerminalEndsAtOnce) {
   int fds[2];
   ASSERT_EQ(0, pipe(fds));  // the write end stays open: a read would block

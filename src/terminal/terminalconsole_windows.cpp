@@ -96,7 +96,9 @@ void TerminalConsole::write(std::string_view frame, Cursor after) {
   // the bytes as they are.
   const HANDLE out = handleOf(outFd_);
   if (isConsole(out)) {
-    drawOnConsole(out, frame);
+    // A prompt the console cannot show is not waited on; an output that is
+    // no console (rxsplit | more) never showed it.
+    if (!drawOnConsole(out, frame)) ended_ = true;
   } else {
     writeWhole(out, frame);
   }

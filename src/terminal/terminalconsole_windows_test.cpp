@@ -1,5 +1,6 @@
 // The console of Windows: raw virtual-terminal modes while a prompt runs,
-// everything put back after it, and "^D" when the input is no console.
+// everything put back after it, and "^D" when the input is no console or the
+// console cannot show a frame.
 
 #include <windows.h>
 #include <fcntl.h>
@@ -152,6 +153,66 @@ TEST_F(WindowsConsoleModeTest, AResizeIsARedrawAndEventsWithoutCharactersAreDrop
   EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kRedraw, {}})}, console.readKeys());
   type(L"k");
   EXPECT_EQ(std::vector<Key>{(Key{KeyKind::kCharacter, "k"})}, console.readKeys());
+}
+
+// The frames go to an output of each kind; a key waits in the console's
+// input, which a prompt that went on would read.
+TEST_F(WindowsConsoleModeTest, AFrameThatTheConsoleCannotShowEndsTheInput) {
+  enum class Output { kConsole, kConsoleWithoutWriteAccess, kPipeWithoutReader };
+  struct Case {
+    const char* name;
+    Output output;
+    std::vector<Key> keys;
+  };
+  const std::vector<Key> typed = {Key{KeyKind::kCharacter, "y"}};
+  const std::vector<Key> ended = {Key{KeyKind::kEndOfInput, {}}};
+  const Case cases[] = {
+      {"the console", Output::kConsole, typed},
+      // Reads its modes as a console does, but a write fails.
+      {"the console without write access", Output::kConsoleWithoutWriteAccess, ended},
+      // rxsplit | more, more gone: the frame was never on the screen.
+      {"a pipe without reader", Output::kPipeWithoutReader, typed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int out = -1;
+    switch (c.output) {
+      case Output::kConsole:
+        out = outFd_;
+        break;
+      case Output::kConsoleWithoutWriteAccess: {
+        const HANDLE readOnly =
+            CreateFileW(L"CONOUT$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, readOnly);
+        DWORD mode = 0;
+        ASSERT_TRUE(GetConsoleMode(readOnly, &mode));
+        out = _open_osfhandle(reinterpret_cast<intptr_t>(readOnly), _O_WRONLY | _O_BINARY);
+        break;
+      }
+      case Output::kPipeWithoutReader: {
+        int fds[2];
+        ASSERT_EQ(0, _pipe(fds, 256, _O_BINARY));
+        _close(fds[0]);
+        out = fds[1];
+        break;
+      }
+    }
+    ASSERT_GE(out, 0);
+    type(L"y");
+    {
+      TerminalConsole console(inFd_, out);
+      console.write("frame\r\n", Console::Cursor::kShown);
+      const std::vector<Key> keys = console.readKeys();
+      EXPECT_EQ(c.keys, keys);
+      if (keys == ended) {
+        EXPECT_EQ(ended, console.readKeys());
+      }
+    }
+    if (out != outFd_) _close(out);
+    // The key an ended input left unread is not the next case's.
+    FlushConsoleInputBuffer(in_);
+  }
 }
 
 /// The text of the console's row `row` (in its buffer), its trailing spaces

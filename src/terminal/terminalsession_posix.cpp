@@ -31,7 +31,6 @@ int gOutFd = -1;
 int gWake[2] = {-1, -1};  // the handlers write a byte to [1]; the prompt polls [0]
 struct termios gSaved;
 struct termios gRawMode;
-struct sigaction gPreviousActions[std::size(kFatalSignals)];
 struct sigaction gPreviousNotedActions[std::size(kNotedSignals)];
 struct sigaction gPreviousPipeAction;
 
@@ -40,10 +39,7 @@ void writeAll(int fd, std::string_view bytes) {
   (void)ignored;
 }
 
-void onFatalSignal(int signal) {
-  restoreTerminal();
-  endBySignal(signal);
-}
+void restoreOnFatalSignal(int) noexcept { restoreTerminal(); }
 
 void onNotedSignal(int signal) {
   const int savedErrno = errno;
@@ -103,13 +99,7 @@ TerminalSession::TerminalSession(int inFd, int outFd) {
   sigset_t previousMask;
   sigprocmask(SIG_BLOCK, &blocked, &previousMask);
   if (pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  action.sa_mask = signalSet(false);
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], nullptr, &gPreviousActions[i]);
-    if (gPreviousActions[i].sa_handler != SIG_IGN) sigaction(kFatalSignals[i], &action, nullptr);
-  }
+  setFatalSignalStep(FatalSignalStep::kRestoreTerminal, restoreOnFatalSignal);
   struct sigaction note {};
   note.sa_handler = onNotedSignal;
   note.sa_mask = blocked;
@@ -147,9 +137,7 @@ TerminalSession::~TerminalSession() {
   sigset_t previousMask;
   sigprocmask(SIG_BLOCK, &blocked, &previousMask);
   restoreTerminal();
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
-  }
+  setFatalSignalStep(FatalSignalStep::kRestoreTerminal, nullptr);
   for (std::size_t i = 0; i < std::size(kNotedSignals); ++i) {
     sigaction(kNotedSignals[i], &gPreviousNotedActions[i], nullptr);
   }

@@ -1,8 +1,11 @@
 #include "testing/csvrecords.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "csv/csvcore.h"
 #include "csv/csvreader.h"
 
 namespace rxsplit {
@@ -46,6 +49,38 @@ CsvRecords readRecords(ByteSource* source, std::size_t blockSize) {
     }
     if (!got) return read;
     read.records.push_back({{cells.begin(), cells.end()}, reader.recordLine()});
+  }
+}
+
+CsvRecords readCore(std::string_view bytes, std::size_t piece, CsvScanWidth scan) {
+  CsvCore core(scan);
+  CsvRecords read;
+  std::vector<std::string_view> cells;
+  for (;;) {
+    switch (core.next()) {
+      case CsvFound::Record:
+        core.cells(&cells);
+        read.records.push_back({{cells.begin(), cells.end()}, core.recordLine()});
+        break;
+      case CsvFound::NeedInput:
+        if (bytes.empty()) {
+          core.endInput();
+        } else {
+          const std::size_t size = std::min(piece, bytes.size());
+          core.feed(bytes.substr(0, size));
+          bytes.remove_prefix(size);
+        }
+        break;
+      case CsvFound::End:
+        return read;
+      case CsvFound::Fault: {
+        const CsvFault& fault = core.fault();
+        read.error = "line " + std::to_string(fault.line);
+        if (fault.column != 0) read.error += ", column " + std::to_string(fault.column);
+        read.error += ": " + fault.what;
+        return read;
+      }
+    }
   }
 }
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/bytesource.h"
 #include "csv/csvbatch.h"
-#include "files/bytesource.h"
+#include "csv/csvscan.h"
 
 namespace rxsplit {
 
@@ -38,6 +40,11 @@ bool lastBatch(const CsvBatch& batch, CsvRecords* read);
 
 /// Everything `source` holds, read with next() in blocks of `blockSize`.
 CsvRecords readRecords(ByteSource* source, std::size_t blockSize);
+
+/// What a CsvCore that cuts records with `scan` answers to `bytes` fed in
+/// pieces of `piece` bytes: its records and its fault as "line L, column C:
+/// WHAT" (the column left out when 0).
+CsvRecords readCore(std::string_view bytes, std::size_t piece, CsvScanWidth scan);
 
 /// The same with nextBatch, every batch kept until the reader is gone: a
 /// cell that views the reader's block, or a copy the reader reuses, shows.

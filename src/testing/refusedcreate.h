@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "books/outputfile.h"
 #include "error.h"
-#include "files/outputfile.h"
 
 namespace rxsplit {
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "books/outputfile.h"
+#include "books/outputset.h"
+#include "books/swap.h"
 #include "error.h"
-#include "files/outputfile.h"
-#include "files/outputset.h"
 #include "testing/workingfiles.h"
 
 namespace rxsplit::swapfixture {
@@ -23,8 +24,20 @@ inline const Files kNew = {{"CentralSales.csv", "new central\n"},
                            {"b-purchases.csv", "new b\n"}};
 inline const std::vector<std::string> kNames = {"CentralSales.csv", "a-purchases.csv",
                                                 "b-purchases.csv"};
-// The journals, before each file, before the journals go.
-inline constexpr std::size_t kSteps = 1 + 3 + 1;
+// The set's mark, of the temporaries' own pattern as a journal must have it.
+inline const std::string kMark = ".CentralSales.csv.rxsplit-mmmmmmmm.tmp";
+
+/// kNames as one folder's set for the protocol: each with its temporary and,
+/// where kOld has it, its backup.
+inline SwapSet swapSetOfNames() {
+  SwapFolder folder;
+  for (const std::string& name : kNames) {
+    folder.entries.push_back({name, "." + name + ".rxsplit-tttttttt.tmp",
+                              kOld.count(name) != 0 ? "." + name + ".rxsplit-bbbbbbbb.tmp" : ""});
+    folder.names.push_back(name);
+  }
+  return {kMark, {folder}};
+}
 
 /// What the working folder holds: every entry and its content.
 inline Files folder() {
