@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "terminal_run.h"
+#include "testing/eventually.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
@@ -87,12 +87,13 @@ TEST_P(SignalAfterTheAnswerTest, SaysEveryFileIsAsItWas) {
   ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
   // Open for writing succeeds once the run has the report open for reading.
   int writer = -1;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-    writer = open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) usleep(1000);
-  }
-  ASSERT_GE(writer, 0) << run.describe();
+  ASSERT_TRUE(eventually(
+      [&] {
+        writer = open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+      },
+      kPatience))
+      << run.describe();
   if (sig == SIGINT) {
     run.type("\x03");  // Ctrl-C, the terminal back in its own mode
   } else {

@@ -17,20 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "testing/eventually.h"
+
 namespace rxsplit {
 namespace {
-
-/// Whether `done` comes true within ten seconds, asked every millisecond: a
-/// passing test waits only as long as the other side takes.
-template <typename Condition>
-bool eventually(Condition done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 /// Whether thread `thread` of this process is blocked in poll(), as the
 /// console is while it waits for a key or a signal.
