@@ -675,50 +675,72 @@ std::string acl(const std::string& file) {
   return out;
 }
 
-TEST(BooksSetTest, AReplacedFileKeepsItsOwnerGroupAccessListAndAttributes) {
-  ScratchDir dir;
-  dir.write("March.csv", kMarchReport);
-  dir.write("CentralSales.csv", "old central\n");
-  for (const auto& [name, content] : kMarchPurchases) dir.write(name, "old " + name + "\n");
-  auto path = [&](const std::string& name) { return dir.path() + "/" + name; };
-  const bool root = ::geteuid() == 0;
-  // Owner 2002, group 3000, 0640: a file of another user the group may read.
-  if (root) {
-    ASSERT_EQ(0, ::chown(path("CentralSales.csv").c_str(), 2002, 3000));
+/// A folder with March's report and an old set of outputs, whose
+/// replacements must keep what the old files had beside their content.
+class ReplacedFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("March.csv", kMarchReport);
+    dir_.write("CentralSales.csv", "old central\n");
+    for (const auto& [name, content] : kMarchPurchases) dir_.write(name, "old " + name + "\n");
   }
+
+  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  /// Runs the program on March.csv to its end.
+  void runMarch() {
+    TerminalRun run(dir_.path());
+    ASSERT_TRUE(choose(run, dir_.candidates(), "March.csv"));
+    ExitStatus status = run.waitExit();
+    EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
+    EXPECT_EQ(kMarchCentralSales, dir_.read("CentralSales.csv"));
+    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir_));
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(ReplacedFileTest, KeepsItsMode) {
   ASSERT_EQ(0, ::chmod(path("CentralSales.csv").c_str(), 0640));
-  const bool hasAttribute =
-      ::setxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", "import", 6, 0) == 0;
-  const bool hasAcl =
-      std::system(
-          ("setfacl -m u:nobody:r '" + path("clinic-purchases.csv") + "' 2>/dev/null").c_str()) ==
-      0;
-  const std::string aclBefore = acl(path("clinic-purchases.csv"));
-
-  TerminalRun run(dir.path());
-  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
-  ExitStatus status = run.waitExit();
-  EXPECT_TRUE(status.exitedWith(0)) << status << "\n" << run.describe();
-
+  ASSERT_NO_FATAL_FAILURE(runMarch());
   struct stat st {};
   ASSERT_EQ(0, ::stat(path("CentralSales.csv").c_str(), &st));
-  if (root) {
-    EXPECT_EQ(2002u, st.st_uid);
-    EXPECT_EQ(3000u, st.st_gid);
-  }
   EXPECT_EQ(0640u, st.st_mode & 07777);
-  EXPECT_EQ(kMarchCentralSales, dir.read("CentralSales.csv"));
-  if (hasAttribute) {
-    char value[16] = {};
-    EXPECT_EQ(6, ::getxattr(path("north5clinic-purchases.csv").c_str(), "user.origin", value,
-                            sizeof value));
-    EXPECT_EQ("import", std::string(value));
+}
+
+TEST_F(ReplacedFileTest, KeepsItsOwnerAndGroup) {
+  if (!runsAsRoot()) GTEST_SKIP() << "giving a file to another owner needs root";
+  // Owner 2002, group 3000, 0640: a file of another user the group may read.
+  ASSERT_EQ(0, ::chown(path("CentralSales.csv").c_str(), 2002, 3000));
+  ASSERT_EQ(0, ::chmod(path("CentralSales.csv").c_str(), 0640));
+  ASSERT_NO_FATAL_FAILURE(runMarch());
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path("CentralSales.csv").c_str(), &st));
+  EXPECT_EQ(2002u, st.st_uid);
+  EXPECT_EQ(3000u, st.st_gid);
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
+TEST_F(ReplacedFileTest, KeepsItsExtendedAttributes) {
+  const std::string file = path("north5clinic-purchases.csv");
+  if (::setxattr(file.c_str(), "user.origin", "import", 6, 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes on this file system: " << std::strerror(errno);
   }
-  if (hasAcl) {
-    EXPECT_NE(std::string::npos, aclBefore.find("user:nobody:r--")) << aclBefore;
-    EXPECT_EQ(aclBefore, acl(path("clinic-purchases.csv")));
+  ASSERT_NO_FATAL_FAILURE(runMarch());
+  char value[16] = {};
+  EXPECT_EQ(6, ::getxattr(file.c_str(), "user.origin", value, sizeof value));
+  EXPECT_EQ("import", std::string(value));
+}
+
+TEST_F(ReplacedFileTest, KeepsItsAccessList) {
+  const std::string file = path("clinic-purchases.csv");
+  if (std::system(("setfacl -m u:nobody:r '" + file + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no setfacl (package acl), or no ACLs on this file system";
   }
-  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+  const std::string aclBefore = acl(file);
+  ASSERT_NE(std::string::npos, aclBefore.find("user:nobody:r--")) << aclBefore;
+  ASSERT_NO_FATAL_FAILURE(runMarch());
+  EXPECT_EQ(aclBefore, acl(file));
 }
 
 TEST(BooksSetTest, ALinkToAFileNotThereYetMakesTheFile) {

@@ -352,11 +352,11 @@ std::string largeReport(int rows) {
   return report;
 }
 
-TEST(BooksTest, ASignalWhileWritingLeavesNoTornFileAndNoTemporary) {
+class SignalWhileWritingTest : public testing::TestWithParam<int> {};
+
+TEST_P(SignalWhileWritingTest, LeavesNoTornFileAndNoTemporary) {
+  const int sig = GetParam();
   const std::string report = largeReport(50000);
-  const Files old = {{"March.csv", report},
-                     {"CentralSales.csv", "old central\n"},
-                     {"a-purchases.csv", "old purchases\n"}};
   // The files a whole run writes.
   Files complete;
   {
@@ -367,35 +367,38 @@ TEST(BooksTest, ASignalWhileWritingLeavesNoTornFileAndNoTemporary) {
     ASSERT_TRUE(run.waitExit().exitedWith(0)) << run.describe();
     complete = dir.snapshot();
   }
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(sigabbrev_np(sig));
-    ScratchDir dir;
-    for (const auto& [name, content] : old) dir.write(name, content);
-    TerminalRun run(dir.path());
-    ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
-    // Stop the program while a temporary stands in the folder, then signal.
-    bool caught = false;
-    while (!caught) {
-      ExitStatus status = run.waitExit(milliseconds(1));
-      ASSERT_FALSE(status.finished) << "the run ended before a temporary was seen";
-      if (hiddenEntries(dir).empty()) continue;
-      run.sendSignal(SIGSTOP);
-      caught = !hiddenEntries(dir).empty();
-      if (caught) run.sendSignal(sig);
-      run.sendSignal(SIGCONT);
-    }
-    ExitStatus status = run.waitExit();
-    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
-    EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
-    Files now = dir.snapshot();
-    EXPECT_EQ(report, now["March.csv"]);
-    for (const char* name : {"CentralSales.csv", "a-purchases.csv"}) {
-      SCOPED_TRACE(name);
-      EXPECT_TRUE(now[name] == old.at(name) || now[name] == complete[name])
-          << now[name].size() << " bytes";
-    }
+  const Files old = {{"March.csv", report},
+                     {"CentralSales.csv", "old central\n"},
+                     {"a-purchases.csv", "old purchases\n"}};
+  ScratchDir dir;
+  for (const auto& [name, content] : old) dir.write(name, content);
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  // Stop the program while a temporary stands in the folder, then signal.
+  bool caught = false;
+  while (!caught) {
+    ExitStatus status = run.waitExit(milliseconds(1));
+    ASSERT_FALSE(status.finished) << "the run ended before a temporary was seen";
+    if (hiddenEntries(dir).empty()) continue;
+    run.sendSignal(SIGSTOP);
+    caught = !hiddenEntries(dir).empty();
+    if (caught) run.sendSignal(sig);
+    run.sendSignal(SIGCONT);
+  }
+  ExitStatus status = run.waitExit();
+  EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+  EXPECT_EQ(std::vector<std::string>{}, hiddenEntries(dir));
+  Files now = dir.snapshot();
+  EXPECT_EQ(report, now["March.csv"]);
+  for (const char* name : {"CentralSales.csv", "a-purchases.csv"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(now[name] == old.at(name) || now[name] == complete[name])
+        << now[name].size() << " bytes";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BooksTest, SignalWhileWritingTest, testing::ValuesIn(kFatalSignals),
+                         signalTestName);
 
 /// Whether process `pid` holds `file` open.
 bool holdsOpen(pid_t pid, const std::string& file) {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -174,7 +172,7 @@ TEST(ConfirmPromptTest, EditsTheAnswerInPlace) {
   }
   // An arrow key whose bytes arrive in two reads is still one key.
   run.type("ab\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the program read the ESC alone
+  ASSERT_TRUE(run.waitForKeysRead()) << run.describe();
   run.type("[D");
   std::vector<std::string> expected{confirmLine("March.csv", "a\u2588")};
   EXPECT_TRUE(run.waitFor([&](const Screen& s) { return s.lines() == expected; }))

@@ -214,4 +214,8 @@ Files marchFolderAfterARun(const Files& others) {
   return merged(merged({{"March.csv", kMarchReport}}, others), marchOutputs());
 }
 
+std::string signalTestName(const testing::TestParamInfo<int>& info) {
+  return sigabbrev_np(info.param);
+}
+
 }  // namespace rxsplit::e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <map>
@@ -12,6 +13,12 @@
 #include "terminal_run.h"
 
 namespace rxsplit::e2e {
+
+/// The signals that end a run as a stop from outside does.
+inline constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+/// A signal's short name ("TERM" for SIGTERM), as a parameterised test is named by it.
+std::string signalTestName(const testing::TestParamInfo<int>& info);
 
 /// The confirmation question for the single candidate `name`.
 std::string question(const std::string& name);

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include "testing/eventually.h"
+
 namespace rxsplit::e2e {
 
 namespace fs = std::filesystem;
@@ -118,17 +120,6 @@ std::vector<char*> execArguments(std::vector<std::string>* words) {
   for (std::string& word : *words) args.push_back(word.data());
   args.push_back(nullptr);
   return args;
-}
-
-/// Waits up to ten seconds for `done`.
-template <typename Condition>
-bool waitUntil(Condition done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 }  // namespace
@@ -316,7 +307,7 @@ MountedImage::MountedImage(const LoopDevice& device, FileSystemKind kind, const 
   }
   int status = 0;
   bool ended = false;
-  const bool up = waitUntil([&] {
+  const bool up = eventually([&] {
     if (::waitpid(daemon_, &status, WNOHANG) == daemon_) ended = true;
     return ended || isMounted(folder_);
   });
@@ -354,7 +345,7 @@ void MountedImage::unmount() {
     int status = 0;
     const pid_t daemon = daemon_;
     daemon_ = -1;
-    if (!waitUntil([&] { return ::waitpid(daemon, &status, WNOHANG) == daemon; })) {
+    if (!eventually([&] { return ::waitpid(daemon, &status, WNOHANG) == daemon; })) {
       ::kill(daemon, SIGKILL);
       ::waitpid(daemon, &status, 0);
       throw std::runtime_error("the FUSE process of " + folder_ + " did not end");

@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "terminal_run.h"
+#include "testing/eventually.h"
 #include "testing/scratchdir.h"
 
 namespace rxsplit::e2e {
@@ -48,60 +48,68 @@ void fill(const ScratchDir& dir, const Folder& folder) {
   return ::testing::AssertionSuccess();
 }
 
-TEST(InterruptionTest, SignalsRestoreTheTerminalAndEndTheRun) {
-  for (const Folder& folder : kFolders) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      SCOPED_TRACE(std::string(folder.prompt) + ", " + sigabbrev_np(sig));
-      ScratchDir dir;
-      fill(dir, folder);
-      std::map<std::string, std::string> before = dir.snapshot();
-      TerminalRun run(dir.path());
-      ASSERT_TRUE(promptReading(run, dir));
-      run.sendSignal(sig);
-      ExitStatus status = run.waitExit();
-      EXPECT_TRUE(status.endedBySignal(sig)) << status;
-      EXPECT_TRUE(terminalLeftClean(run));
-      EXPECT_TRUE(run.screen().cursorVisible());
-      EXPECT_EQ(before, dir.snapshot());
-    }
-  }
-}
+class SignalAtThePromptTest : public testing::TestWithParam<int> {};
 
-// After the answer the report is being read: here a FIFO that the run has
-// opened and no one writes. A stop then says that nothing was changed.
-TEST(InterruptionTest, AStopAfterTheAnswerSaysEveryFileIsAsItWas) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sigabbrev_np(sig));
+TEST_P(SignalAtThePromptTest, RestoresTheTerminalAndEndsTheRun) {
+  const int sig = GetParam();
+  for (const Folder& folder : kFolders) {
+    SCOPED_TRACE(folder.prompt);
     ScratchDir dir;
-    dir.write("CentralSales.csv", kMarchCentralSales);
-    const std::string report = dir.path() + "/March.csv";
-    ASSERT_EQ(0, mkfifo(report.c_str(), 0600));
-    const std::map<std::string, std::string> before = dir.snapshot();
+    fill(dir, folder);
+    std::map<std::string, std::string> before = dir.snapshot();
     TerminalRun run(dir.path());
-    ASSERT_TRUE(run.waitForRawMode());
-    ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
-    // Open for writing succeeds once the run has the report open for reading.
-    int writer = -1;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-      writer = open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (writer < 0) usleep(1000);
-    }
-    ASSERT_GE(writer, 0) << run.describe();
-    if (sig == SIGINT) {
-      run.type("\x03");  // Ctrl-C, the terminal back in its own mode
-    } else {
-      run.sendSignal(sig);
-    }
+    ASSERT_TRUE(promptReading(run, dir));
+    run.sendSignal(sig);
     ExitStatus status = run.waitExit();
-    close(writer);
-    EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
-    EXPECT_EQ("the run was stopped; every file is as it was", fatalMessage(run.errors()))
-        << escaped(run.errors());
+    EXPECT_TRUE(status.endedBySignal(sig)) << status;
     EXPECT_TRUE(terminalLeftClean(run));
+    EXPECT_TRUE(run.screen().cursorVisible());
     EXPECT_EQ(before, dir.snapshot());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(InterruptionTest, SignalAtThePromptTest, testing::ValuesIn(kFatalSignals),
+                         signalTestName);
+
+// After the answer the report is being read: here a FIFO that the run has
+// opened and no one writes. A stop then says that nothing was changed.
+class SignalAfterTheAnswerTest : public testing::TestWithParam<int> {};
+
+TEST_P(SignalAfterTheAnswerTest, SaysEveryFileIsAsItWas) {
+  const int sig = GetParam();
+  ScratchDir dir;
+  dir.write("CentralSales.csv", kMarchCentralSales);
+  const std::string report = dir.path() + "/March.csv";
+  ASSERT_EQ(0, mkfifo(report.c_str(), 0600));
+  const std::map<std::string, std::string> before = dir.snapshot();
+  TerminalRun run(dir.path());
+  ASSERT_TRUE(run.waitForRawMode());
+  ASSERT_TRUE(choose(run, dir.candidates(), "March.csv"));
+  // Open for writing succeeds once the run has the report open for reading.
+  int writer = -1;
+  ASSERT_TRUE(eventually(
+      [&] {
+        writer = open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+      },
+      kPatience))
+      << run.describe();
+  if (sig == SIGINT) {
+    run.type("\x03");  // Ctrl-C, the terminal back in its own mode
+  } else {
+    run.sendSignal(sig);
+  }
+  ExitStatus status = run.waitExit();
+  close(writer);
+  EXPECT_TRUE(status.endedBySignal(sig)) << status << "\n" << run.describe();
+  EXPECT_EQ("the run was stopped; every file is as it was", fatalMessage(run.errors()))
+      << escaped(run.errors());
+  EXPECT_TRUE(terminalLeftClean(run));
+  EXPECT_EQ(before, dir.snapshot());
+}
+
+INSTANTIATE_TEST_SUITE_P(InterruptionTest, SignalAfterTheAnswerTest,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP), signalTestName);
 
 TEST(InterruptionTest, ATerminalThatGoesAwayIsEndOfInput) {
   for (const Folder& folder : kFolders) {

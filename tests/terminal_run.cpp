@@ -381,6 +381,17 @@ bool TerminalRun::waitForRawMode(milliseconds timeout) {
   }
 }
 
+bool TerminalRun::waitForKeysRead(milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (true) {
+    int unread = 0;
+    if (slave_ >= 0 && ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0) return true;
+    if (status_ || Clock::now() >= deadline) return false;
+    // A read of the keys makes no event to wait for.
+    pump(milliseconds(std::min(5, remainingMs(deadline))));
+  }
+}
+
 ExitStatus TerminalRun::waitExit(milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (!status_ && Clock::now() < deadline) pump(milliseconds(remainingMs(deadline)));

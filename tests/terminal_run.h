@@ -109,6 +109,9 @@ class TerminalRun {
   bool waitForLine(std::string_view line, milliseconds timeout = kPatience);
   /// Waits until the terminal is in raw mode (no ICANON): the prompt is reading keys.
   bool waitForRawMode(milliseconds timeout = kPatience);
+  /// Waits until the program has read every key typed (the terminal holds
+  /// none), reading its output meanwhile: keys typed after come in a later read.
+  bool waitForKeysRead(milliseconds timeout = kPatience);
   /// Waits for the process to end, reading all it writes meanwhile.
   ExitStatus waitExit(milliseconds timeout = kPatience);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -72,14 +71,6 @@ TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreRemoved) {
 #ifndef _WIN32
   std::filesystem::create_symlink("March.csv", ".CentralSales.csv.rxsplit-1inkABCD.tmp");
   expected.insert(".CentralSales.csv.rxsplit-1inkABCD.tmp");
-  if (::geteuid() == 0) {
-    const std::string others = ".CentralSales.csv.rxsplit-0therABC.tmp";
-    std::ofstream(others) << "x";
-    ASSERT_EQ(0, ::chown(others.c_str(), 65534, 65534));
-    expected.insert(others);
-  } else {
-    std::printf("[  SKIPPED ] another user's temporary: only root can make one\n");
-  }
 #endif
 
   removeLeftovers("", {isOutputName, {"books 2026.csv", longLink}});
@@ -89,6 +80,21 @@ TEST(Leftovers, OnlyTheProgramsOwnTemporariesAreRemoved) {
   }
   EXPECT_EQ(expected, entries());
 }
+
+#ifndef _WIN32
+TEST(Leftovers, AnotherUsersTemporaryIsLeft) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's temporary: only root can make one";
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.enter());
+  const std::string mine = ".CentralSales.csv.rxsplit-a8Kx2Q0z.tmp";
+  const std::string others = ".CentralSales.csv.rxsplit-0therABC.tmp";
+  std::ofstream(mine) << "x";
+  std::ofstream(others) << "x";
+  ASSERT_EQ(0, ::chown(others.c_str(), 65534, 65534));
+  removeLeftovers("", {isOutputName, {}});
+  EXPECT_EQ(std::set<std::string>{others}, entries());
+}
+#endif
 
 TEST(Leftovers, NothingWhileAJournalIsThereAndOnlyInTheFolderGiven) {
   ScratchDir scratch;

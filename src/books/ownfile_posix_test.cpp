@@ -58,10 +58,12 @@ TEST(OwnFile, WhatIsThereIsToldWithoutFollowingOrWaiting) {
   for (const char* name : {"link", "folder", "fifo", "missing"}) {
     EXPECT_FALSE(isOwnRegularFile(name)) << name;
   }
-  if (::geteuid() != 0) {
-    std::printf("[  SKIPPED ] another user's file: only root can make one\n");
-    return;
-  }
+}
+
+TEST(OwnFile, AnotherUsersFileIsToldAndNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file: only root can make one";
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.enter());
   writeFile("others", "x");
   ASSERT_EQ(0, ::chown("others", 65534, 65534));
   OwnFileFacts facts;

@@ -95,6 +95,21 @@ class PlantedJournalTest : public ::testing::Test {
     return giveBackEarlierRun("", outputFoldersOf({}, isOutputName), gaveBack);
   }
 
+  /// Plants a journal by `plant` and checks that the run believes it not:
+  /// it says `line` and changes and removes nothing, nor does the sweep.
+  static void expectNotBelieved(const std::function<void()>& plant, const std::string& line) {
+    fs::remove_all(kSwapJournalName);
+    plant();
+    const auto before = everything();
+    bool gaveBack = true;
+    const Error err = giveBack(&gaveBack);
+    EXPECT_EQ(line, err.message());
+    EXPECT_FALSE(gaveBack);
+    // Nor does the sweep take a temporary or backup while the journal is there.
+    removeLeftovers("", {isOutputName, {}});
+    EXPECT_EQ(before, everything());
+  }
+
   ScratchDir scratch_;
 };
 
@@ -191,31 +206,25 @@ TEST_F(PlantedJournalTest, NothingIsChangedOrRemovedAndTheLineSaysWhatToDo) {
                   },
                   kNotOurs});
   rows.push_back({"a FIFO", [] { ASSERT_EQ(0, ::mkfifo(kSwapJournalName, 0600)); }, kNotOurs});
-  if (::geteuid() == 0) {
-    rows.push_back({"another user's journal",
-                    [whole] {
-                      writeFile(kSwapJournalName, whole);
-                      ASSERT_EQ(0, ::chown(kSwapJournalName, 65534, 65534));
-                    },
-                    kNotOurs});
-  } else {
-    std::printf("[  SKIPPED ] another user's journal: only root can plant one\n");
-  }
 #endif
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    fs::remove_all(kSwapJournalName);
-    row.plant();
-    const auto before = everything();
-    bool gaveBack = true;
-    const Error err = giveBack(&gaveBack);
-    EXPECT_EQ(row.line, err.message());
-    EXPECT_FALSE(gaveBack);
-    // Nor does the sweep take a temporary or backup while the journal is there.
-    removeLeftovers("", {isOutputName, {}});
-    EXPECT_EQ(before, everything());
+    expectNotBelieved(row.plant, row.line);
   }
 }
+
+#ifndef _WIN32
+TEST_F(PlantedJournalTest, AnotherUsersJournalIsNotBelieved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's journal: only root can plant one";
+  const std::string whole = journalOf(kCentral, kCentralTemporary, kCentralBackup);
+  expectNotBelieved(
+      [whole] {
+        writeFile(kSwapJournalName, whole);
+        ASSERT_EQ(0, ::chown(kSwapJournalName, 65534, 65534));
+      },
+      kNotOurs);
+}
+#endif
 
 TEST_F(PlantedJournalTest, AJournalCutShortGoesAloneWithoutAWord) {
   const std::string whole = journalOf(kCentral, kCentralTemporary, kCentralBackup);

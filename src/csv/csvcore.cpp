@@ -1,6 +1,7 @@
 #include "csv/csvcore.h"
 
 #include <array>
+#include <optional>
 
 #include "csv/findanyof.h"
 
@@ -254,62 +255,58 @@ CsvFound CsvCore::walkTable() {
     const std::size_t at = pos_++;
     state_ = t.next;
     if (t.begins) beginRecord();
-    CsvFound found;
-    if (act(t.action, c, at, &found)) return found;
+    if (const std::optional<CsvFound> found = act(t.action, c, at)) return *found;
   }
 }
 
-// Does what `action` says with the byte `c` (or kEnd) at `at`; true when
-// next() has its answer in `*found`.
-bool CsvCore::act(Action action, int c, std::size_t at, CsvFound* found) {
+// Does what `action` says with the byte `c` (or kEnd) at `at`; gives next()'s
+// answer when the action ends the walk.
+std::optional<CsvFound> CsvCore::act(Action action, int c, std::size_t at) {
   switch (action) {
     case Action::Again:  // resolved in the table
     case Action::Skip:
-      return false;
+      return std::nullopt;
     case Action::Append:
       takeRun(at);
-      return false;
+      return std::nullopt;
     case Action::OpenQuote:
       quoteLine_ = line_;
       quoteAt_ = at;
-      return false;
+      return std::nullopt;
     case Action::EndCell:
       endCell(at);
-      return false;
+      return std::nullopt;
     case Action::MarkSkipped:  // the mark takes no column
       lineStart_ = pos_;
       columnsBefore_ = 0;
       highBefore_ = false;
-      return false;
+      return std::nullopt;
     case Action::NewLine:
       startLine(at);
-      return false;
+      return std::nullopt;
     case Action::NewLineInQuotes:
       keepQuoteColumn();
       startLine(at);
       append(at, 1);
-      return false;
+      return std::nullopt;
     case Action::CRLFInQuotes:
       keepQuoteColumn();
       startLine(at);
       copyOf(*cell_).back() = '\n';
-      return false;
+      return std::nullopt;
     case Action::EndRecordDropCR:
     case Action::EndRecord:
-      *found = finishRecord(c, at, action == Action::EndRecordDropCR);
-      return true;
+      return finishRecord(c, at, action == Action::EndRecordDropCR);
     case Action::NoRecord:
       pos_ = at;
-      *found = CsvFound::End;
-      return true;
+      return CsvFound::End;
     case Action::BareQuote:
     case Action::TextAfterQuote:
     case Action::TextAfterQuoteCR:
     case Action::NotClosed:
-      *found = faultAt(action, at);
-      return true;
+      return faultAt(action, at);
   }
-  return false;
+  return std::nullopt;
 }
 
 // The byte at `at` and the plain bytes after it go on the cell.
@@ -336,8 +333,11 @@ CsvFound CsvCore::finishRecord(int c, std::size_t at, bool dropCR) {
     else
       copies_[cell_->copy].pop_back();
   }
-  if (c != kEnd) startLine(at);
-  if (c == kEnd) pos_ = at;
+  if (c == kEnd) {
+    pos_ = at;  // the end is no byte: the next call meets it again
+  } else {
+    startLine(at);
+  }
   return endRecord();
 }
 
@@ -349,7 +349,7 @@ CsvFound CsvCore::faultAt(Action action, std::size_t at) {
     case Action::TextAfterQuoteCR:
       return fail(line_, columnOf(at) - (action == Action::TextAfterQuoteCR),
                   "text after closing \" in quoted field");
-    default:
+    default:  // NotClosed
       keepQuoteColumn();
       return fail(quoteLine_, quoteColumn_, "quoted field not closed at end of file");
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,7 +119,7 @@ class CsvCore {
   bool cutScannedRecord();
   bool scanPiece();
   CsvFound walkTable();
-  bool act(CsvAction action, int c, std::size_t at, CsvFound* found);
+  std::optional<CsvFound> act(CsvAction action, int c, std::size_t at);
   void takeRun(std::size_t at);
   void endCell(std::size_t at);
   CsvFound finishRecord(int c, std::size_t at, bool dropCR);

@@ -1,7 +1,6 @@
 #include "output/makepurchasecsv.h"
 
 #include <cstddef>
-#include <unordered_map>
 #include <utility>
 
 #include "output/csvfile.h"
@@ -22,7 +21,7 @@ PurchaseFiles purchaseFiles(const std::vector<std::string>& stores) {
     std::string name = purchaseFileName(store);
     auto [entry, added] = fileByName.try_emplace(name, files.names.size());
     if (added) files.names.push_back(std::move(name));
-    files.fileOfStore.push_back(entry->second);
+    files.fileOfStore.try_emplace(store, entry->second);
   }
   return files;
 }
@@ -33,15 +32,11 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
   // once; otherwise each store's file would replace the one before it.
   const PurchaseFiles files = purchaseFiles(stores);
   const std::vector<std::string>& fileNames = files.names;
-  std::unordered_map<std::string_view, std::size_t> fileByStoreName;
-  for (std::size_t i = 0; i < stores.size(); ++i) {
-    fileByStoreName.try_emplace(stores[i], files.fileOfStore[i]);
-  }
   constexpr std::size_t kNoFile = SIZE_MAX;
   std::vector<std::size_t> fileOfStoreId(sales.storeCount(), kNoFile);
   for (StoreId id = 0; id < sales.storeCount(); ++id) {
-    auto entry = fileByStoreName.find(sales.storeName(id));
-    if (entry != fileByStoreName.end()) fileOfStoreId[id] = entry->second;
+    auto entry = files.fileOfStore.find(sales.storeName(id));
+    if (entry != files.fileOfStore.end()) fileOfStoreId[id] = entry->second;
   }
 
   // Every file's rows, the positions of its sales in list order, one after

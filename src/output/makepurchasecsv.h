@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "books/outputset.h"
@@ -23,11 +24,11 @@ inline constexpr std::string_view kPurchaseFileEnd = "-purchases.csv";
 std::string purchaseFileName(std::string_view storeName);
 
 /// The purchase files of a store list: every file name once, in the order
-/// in which it first arises, and for each store of the list the position of
-/// its file in `names`.
+/// in which it first arises, and for each store name of the list the
+/// position of its file in `names`.
 struct PurchaseFiles {
   std::vector<std::string> names;
-  std::vector<std::size_t> fileOfStore;
+  std::unordered_map<std::string, std::size_t> fileOfStore;
 };
 
 /// The purchase files of `stores` (as GetStores gives them).

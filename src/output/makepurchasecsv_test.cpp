@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "output/getstores.h"
@@ -50,7 +51,9 @@ TEST(PurchaseFilesTest, EachFileNameOnceAndEveryStoreItsFile) {
   EXPECT_EQ(
       (std::vector<std::string>{"mainst-purchases.csv", "north5-purchases.csv", "-purchases.csv"}),
       files.names);
-  EXPECT_EQ((std::vector<std::size_t>{0, 1, 0, 2, 1, 2}), files.fileOfStore);
+  const std::unordered_map<std::string, std::size_t> fileOfStore = {
+      {"Main St", 0}, {"North 5", 1}, {"MAIN ST", 0}, {"", 2}, {"north5", 1}, {"-", 2}};
+  EXPECT_EQ(fileOfStore, files.fileOfStore);
 }
 
 constexpr const char* kCentralHeader = "\"din\",\"filldate\",\"qty\",\"rx\",\"patientname\"\n";

@@ -12,109 +12,259 @@ namespace rxsplit {
 
 namespace {
 
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-/// `text` without the commas of its integer part, when they separate
-/// thousands: a first group of one to three digits, then groups of exactly
-/// three, the part ending at the end or at a character that is neither digit
-/// nor comma. Any other comma (in a fraction, an exponent, "0,5", "12,34",
-/// "1,2,3") fails: decimal commas must not pass as thousands.
-bool removeThousandsSeparators(std::string_view text, std::string* out) {
-  std::size_t end = 0;
-  while (end < text.size() && (isDigit(text[end]) || text[end] == ',')) ++end;
-  std::string_view integer = text.substr(0, end);
-  std::size_t group = 0;
-  bool firstGroup = true;
-  for (char c : integer) {
-    if (c != ',') {
-      ++group;
-      continue;
-    }
-    if (firstGroup ? (group < 1 || group > 3) : group != 3) return false;
-    firstGroup = false;
-    group = 0;
-  }
-  if (group != 3) return false;
-  // A comma and an underscore in one number leave its grouping unclear.
-  if (text.substr(end).find_first_of(",_") != std::string_view::npos) return false;
-  out->clear();
-  for (char c : integer) {
-    if (c != ',') *out += c;
-  }
-  out->append(text.substr(end));
-  return true;
+constexpr bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-/// A number's text as from_chars takes it, without sign, "0x" and
+/// Where the quantity grammar stands after the bytes read so far. The
+/// thousands groups are counted in the states, and a number with a comma
+/// has states of its own (the G ones) in which no underscore may come.
+enum class QuantityState : std::uint8_t {
+  Start,   // a sign may come
+  Signed,  // the mantissa begins
+  Zero,    // a first "0": "0x" makes the number hexadecimal
+  Int1,    // one to three integer digits: a comma may follow
+  Int2,
+  Int3,
+  IntPlain,  // more integer digits, or digits after an underscore: no comma may follow
+  IntSep,    // an underscore in the integer part: a digit must follow
+  Group0,    // a thousands comma: three digits must follow
+  Group1,
+  Group2,
+  Group3,      // a whole group of three
+  PointFirst,  // a point before any digit: a digit must follow
+  AfterPoint,  // a point after integer digits
+  Fraction,
+  FractionSep,
+  AfterPointG,
+  FractionG,
+  ExpStart,  // "e", or "p" after a hexadecimal mantissa
+  ExpSign,
+  Exp,
+  ExpSep,
+  ExpStartG,
+  ExpSignG,
+  ExpG,
+  HexStart,  // after "0x"
+  HexInt,
+  HexIntSep,
+  HexPointFirst,
+  HexAfterPoint,
+  HexFraction,
+  HexFractionSep,
+  Failed,
+};
+
+/// What the scanner does with a byte, by the grammar.
+enum class QuantityAction : std::uint8_t {
+  Skip,       // a "+", a comma, an underscore
+  Negative,   // the leading "-"
+  HexPrefix,  // the "x" of "0x": the "0" before it is no digit
+  IntegerDigit,
+  Point,
+  FractionDigit,
+  ExponentLetter,
+  ExponentSign,
+  ExponentDigit,
+  Fail,
+};
+
+struct QuantityStep {
+  QuantityState next;
+  QuantityAction action;
+};
+
+constexpr QuantityStep kFail{QuantityState::Failed, QuantityAction::Fail};
+
+/// The grammar of a quantity cell: the next state and the action for the
+/// byte `c` in `state`.
+constexpr QuantityStep quantityTransition(QuantityState state, char c) {
+  using S = QuantityState;
+  using A = QuantityAction;
+  using T = QuantityStep;
+  const bool digit = isDigit(c);
+  const bool hexDigit = isHexDigit(c);
+  const bool sign = c == '+' || c == '-';
+  const bool exponent = lower(c) == 'e';
+  const bool hexExponent = lower(c) == 'p';
+  switch (state) {
+    case S::Start:
+      if (sign) return {S::Signed, c == '-' ? A::Negative : A::Skip};
+      return quantityTransition(S::Signed, c);
+    case S::Signed:
+      if (c == '0') return {S::Zero, A::IntegerDigit};
+      if (digit) return {S::Int1, A::IntegerDigit};
+      return c == '.' ? T{S::PointFirst, A::Point} : kFail;
+    case S::Zero:
+      if (lower(c) == 'x') return {S::HexStart, A::HexPrefix};
+      return quantityTransition(S::Int1, c);
+    case S::Int1:
+    case S::Int2:
+    case S::Int3:
+    case S::IntPlain:
+      if (digit) {
+        const S more = state == S::Int1 ? S::Int2 : state == S::Int2 ? S::Int3 : S::IntPlain;
+        return {more, A::IntegerDigit};
+      }
+      if (c == ',') return state == S::IntPlain ? kFail : T{S::Group0, A::Skip};
+      if (c == '_') return {S::IntSep, A::Skip};
+      if (c == '.') return {S::AfterPoint, A::Point};
+      return exponent ? T{S::ExpStart, A::ExponentLetter} : kFail;
+    case S::IntSep:
+      return digit ? T{S::IntPlain, A::IntegerDigit} : kFail;
+    case S::Group0:
+      return digit ? T{S::Group1, A::IntegerDigit} : kFail;
+    case S::Group1:
+      return digit ? T{S::Group2, A::IntegerDigit} : kFail;
+    case S::Group2:
+      return digit ? T{S::Group3, A::IntegerDigit} : kFail;
+    case S::Group3:
+      if (c == ',') return {S::Group0, A::Skip};
+      if (c == '.') return {S::AfterPointG, A::Point};
+      return exponent ? T{S::ExpStartG, A::ExponentLetter} : kFail;
+    case S::PointFirst:
+      return digit ? T{S::Fraction, A::FractionDigit} : kFail;
+    case S::AfterPoint:
+    case S::Fraction:
+      if (digit) return {S::Fraction, A::FractionDigit};
+      if (c == '_' && state == S::Fraction) return {S::FractionSep, A::Skip};
+      return exponent ? T{S::ExpStart, A::ExponentLetter} : kFail;
+    case S::FractionSep:
+      return digit ? T{S::Fraction, A::FractionDigit} : kFail;
+    case S::AfterPointG:
+    case S::FractionG:
+      if (digit) return {S::FractionG, A::FractionDigit};
+      return exponent ? T{S::ExpStartG, A::ExponentLetter} : kFail;
+    case S::ExpStart:
+      if (sign) return {S::ExpSign, A::ExponentSign};
+      return quantityTransition(S::ExpSign, c);
+    case S::ExpSign:
+    case S::ExpSep:
+      return digit ? T{S::Exp, A::ExponentDigit} : kFail;
+    case S::Exp:
+      if (digit) return {S::Exp, A::ExponentDigit};
+      return c == '_' ? T{S::ExpSep, A::Skip} : kFail;
+    case S::ExpStartG:
+      if (sign) return {S::ExpSignG, A::ExponentSign};
+      return quantityTransition(S::ExpSignG, c);
+    case S::ExpSignG:
+    case S::ExpG:
+      return digit ? T{S::ExpG, A::ExponentDigit} : kFail;
+    case S::HexStart:
+      if (hexDigit) return {S::HexInt, A::IntegerDigit};
+      return c == '.' ? T{S::HexPointFirst, A::Point} : kFail;
+    case S::HexInt:
+      if (hexDigit) return {S::HexInt, A::IntegerDigit};
+      if (c == '_') return {S::HexIntSep, A::Skip};
+      if (c == '.') return {S::HexAfterPoint, A::Point};
+      return hexExponent ? T{S::ExpStart, A::ExponentLetter} : kFail;
+    case S::HexIntSep:
+      return hexDigit ? T{S::HexInt, A::IntegerDigit} : kFail;
+    case S::HexPointFirst:
+    case S::HexFractionSep:
+      return hexDigit ? T{S::HexFraction, A::FractionDigit} : kFail;
+    case S::HexAfterPoint:
+    case S::HexFraction:
+      if (hexDigit) return {S::HexFraction, A::FractionDigit};
+      if (c == '_' && state == S::HexFraction) return {S::HexFractionSep, A::Skip};
+      return hexExponent ? T{S::ExpStart, A::ExponentLetter} : kFail;
+    case S::Failed:
+      return kFail;
+  }
+  return kFail;
+}
+
+/// Whether a quantity may end in `state`: a hexadecimal number only after
+/// its exponent, a grouped one only after a whole group.
+constexpr bool quantityMayEnd(QuantityState state) {
+  using S = QuantityState;
+  switch (state) {
+    case S::Zero:
+    case S::Int1:
+    case S::Int2:
+    case S::Int3:
+    case S::IntPlain:
+    case S::Group3:
+    case S::AfterPoint:
+    case S::Fraction:
+    case S::AfterPointG:
+    case S::FractionG:
+    case S::Exp:
+    case S::ExpG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// A number's text as from_chars takes it, without sign, "0x", commas and
 /// underscores, and the order of its magnitude: enough to tell an overflow
 /// from an underflow when from_chars finds the value out of range.
 struct NumberText {
+  bool negative = false;
   bool hex = false;
   std::string number;
+  bool nonZero = false;              // a non-zero mantissa digit has come
   std::int64_t leadingDigits = 0;    // integer digits from the first non-zero one
   std::int64_t zerosAfterPoint = 0;  // fraction zeros before the first non-zero digit
+  bool negativeExponent = false;
   std::int64_t exponent = 0;
+
+  /// Does what `action` says with the byte `c`.
+  void take(QuantityAction action, char c) {
+    constexpr std::int64_t kExponentLimit = 1'000'000'000'000;
+    switch (action) {
+      case QuantityAction::Skip:
+      case QuantityAction::Fail:
+        return;
+      case QuantityAction::Negative:
+        negative = true;
+        return;
+      case QuantityAction::HexPrefix:
+        hex = true;
+        number.clear();
+        return;
+      case QuantityAction::IntegerDigit:
+        if (c != '0') nonZero = true;
+        if (nonZero) ++leadingDigits;
+        number += c;
+        return;
+      case QuantityAction::FractionDigit:
+        if (c != '0') nonZero = true;
+        if (!nonZero) ++zerosAfterPoint;
+        number += c;
+        return;
+      case QuantityAction::ExponentSign:
+        negativeExponent = c == '-';
+        number += c;
+        return;
+      case QuantityAction::ExponentDigit:
+        exponent = std::min(exponent * 10 + (c - '0'), kExponentLimit);
+        number += c;
+        return;
+      case QuantityAction::Point:
+      case QuantityAction::ExponentLetter:
+        number += c;
+        return;
+    }
+  }
 };
 
-/// An underscore must stand between two digits of the same part.
-bool underscoreOk(std::string_view s, std::size_t i, bool (*digit)(char)) {
-  return i > 0 && digit(s[i - 1]) && i + 1 < s.size() && digit(s[i + 1]);
-}
-
-/// Takes the mantissa's digits and point from `s` at `*i` into `out`;
-/// false when it holds no digit or a misplaced underscore.
-bool scanMantissa(std::string_view s, std::size_t* i, NumberText* out) {
-  auto isMantissaDigit = out->hex ? isHexDigit : isDigit;
-  std::int64_t digits = 0;
-  bool nonZero = false;
-  bool point = false;
-  for (; *i < s.size(); ++*i) {
-    const char c = s[*i];
-    if (isMantissaDigit(c)) {
-      ++digits;
-      if (c != '0') nonZero = true;
-      if (!point && nonZero) ++out->leadingDigits;
-      if (point && !nonZero) ++out->zerosAfterPoint;
-      out->number += c;
-    } else if (c == '_') {
-      if (!underscoreOk(s, *i, isMantissaDigit)) return false;
-    } else if (c == '.' && !point) {
-      point = true;
-      out->number += c;
-    } else {
-      break;
-    }
+/// The text of the quantity cell `cell` scanned by the grammar; nothing when
+/// the cell breaks it.
+std::optional<NumberText> scanQuantity(std::string_view cell) {
+  NumberText text;
+  text.number.reserve(cell.size());
+  QuantityState state = QuantityState::Start;
+  for (const char c : cell) {
+    const QuantityStep step = quantityTransition(state, c);
+    if (step.action == QuantityAction::Fail) return std::nullopt;
+    text.take(step.action, c);
+    state = step.next;
   }
-  return digits > 0;
-}
-
-/// Takes the exponent ("e", or "p" for a hexadecimal number, an optional
-/// sign and decimal digits) from `s` at `*i` into `out`; false when it is
-/// malformed, or missing from a hexadecimal number.
-bool scanExponent(std::string_view s, std::size_t* i, NumberText* out) {
-  if (*i >= s.size() || lower(s[*i]) != (out->hex ? 'p' : 'e')) return !out->hex;
-  out->number += s[(*i)++];
-  bool negative = false;
-  if (*i < s.size() && (s[*i] == '+' || s[*i] == '-')) {
-    negative = s[*i] == '-';
-    out->number += s[(*i)++];
-  }
-  constexpr std::int64_t kExponentLimit = 1'000'000'000'000;
-  std::size_t digits = 0;
-  for (; *i < s.size(); ++*i) {
-    const char c = s[*i];
-    if (isDigit(c)) {
-      ++digits;
-      out->exponent = std::min(out->exponent * 10 + (c - '0'), kExponentLimit);
-      out->number += c;
-    } else if (c == '_') {
-      if (!underscoreOk(s, *i, isDigit)) return false;
-    } else {
-      break;
-    }
-  }
-  if (negative) out->exponent = -out->exponent;
-  return digits > 0;
+  if (!quantityMayEnd(state)) return std::nullopt;
+  if (text.negativeExponent) text.exponent = -text.exponent;
+  return text;
 }
 
 /// The value of a scanned number: nothing for an overflow, zero for an
@@ -198,27 +348,10 @@ std::optional<double> parsePlainQuantity(std::string_view cell) {
 
 std::optional<double> parseQuantity(std::string_view cell) {
   if (std::optional<double> plain = parsePlainQuantity(cell)) return plain;
-  std::string_view s = cell;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  std::string withoutSeparators;
-  if (s.find(',') != std::string_view::npos) {
-    if (!removeThousandsSeparators(s, &withoutSeparators)) return std::nullopt;
-    s = withoutSeparators;
-  }
-  NumberText text;
-  text.hex = s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  if (text.hex) s.remove_prefix(2);
-  text.number.reserve(s.size());
-  std::size_t i = 0;
-  if (!scanMantissa(s, &i, &text) || !scanExponent(s, &i, &text) || i != s.size()) {
-    return std::nullopt;
-  }
-  std::optional<double> value = convertNumber(text);
-  if (value && negative) *value = -*value;
+  const std::optional<NumberText> text = scanQuantity(cell);
+  if (!text) return std::nullopt;
+  std::optional<double> value = convertNumber(*text);
+  if (value && text->negative) *value = -*value;
   return value;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,11 +13,26 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "testing/eventually.h"
+
 namespace rxsplit {
 namespace {
+
+/// Whether thread `thread` of this process is blocked in poll(), as the
+/// console is while it waits for a key or a signal.
+bool waitsInPoll(pid_t thread) {
+  std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;  // "running"
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
 
 // A pseudo-terminal pair: the test types on `master`, the console uses `slave`.
 class TerminalConsolePtyTest : public testing::Test {
@@ -50,6 +66,13 @@ class TerminalConsolePtyTest : public testing::Test {
       screen.append(buffer, static_cast<std::size_t>(n));
     }
     return screen;
+  }
+
+  // The bytes typed that the console has not read yet.
+  int unread() {
+    int count = -1;
+    EXPECT_EQ(0, ioctl(slave_, FIONREAD, &count));
+    return count;
   }
 
   bool sameMode(const termios& a, const termios& b) {
@@ -98,7 +121,8 @@ TEST_F(TerminalConsolePtyTest, AKeyCutBetweenReadsIsWaitedFor) {
   console.start();
   std::thread typist([this] {
     type("\x1b[");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the console has read these, the rest comes in a later read.
+    EXPECT_TRUE(eventually([this] { return unread() == 0; }));
     type("Bj");
   });
   const std::vector<Key> keys = console.readKeys();
@@ -127,8 +151,9 @@ TEST_F(TerminalConsolePtyTest, ATerminalThatGoesAwayEndsTheInput) {
 TEST_F(TerminalConsolePtyTest, NonBlockingInputIsWaitedOn) {
   ASSERT_EQ(0, fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK));
   TerminalConsole console(slave_, slave_);
-  std::thread typist([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const pid_t reader = gettid();
+  std::thread typist([this, reader] {
+    EXPECT_TRUE(eventually([reader] { return waitsInPoll(reader); }));
     type("j");
   });
   const std::vector<Key> keys = console.readKeys();
@@ -157,34 +182,41 @@ TEST_F(TerminalConsolePtyTest, ColumnsFollowTheWindowSize) {
 
 // A signal from outside, while a prompt waits for a key, restores the mode
 // and the cursor and still ends the process by that signal.
-TEST_F(TerminalConsolePtyTest, SignalsRestoreTheTerminalAndEndTheProcess) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      TerminalConsole console(slave_, slave_);
-      console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
-      console.readKeys();
-      _exit(3);
-    }
-    const std::string before = readScreenUntil("ready\r\n");
-    EXPECT_EQ("\x1b[?25lready\r\n", before);
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFSIGNALED(status));
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(signal, WTERMSIG(status));
-    }
-    EXPECT_EQ("\x1b[?25h", readScreenUntil("\x1b[?25h"));
-    termios after{};
-    ASSERT_EQ(0, tcgetattr(slave_, &after));
-    EXPECT_TRUE(sameMode(original_, after));
+class TerminalConsoleSignalTest : public TerminalConsolePtyTest,
+                                  public testing::WithParamInterface<int> {};
+
+TEST_P(TerminalConsoleSignalTest, RestoresTheTerminalAndEndsTheProcess) {
+  const int signal = GetParam();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    TerminalConsole console(slave_, slave_);
+    console.write("\x1b[?25lready\r\n", Console::Cursor::kHidden);
+    console.readKeys();
+    _exit(3);
   }
+  const std::string before = readScreenUntil("ready\r\n");
+  EXPECT_EQ("\x1b[?25lready\r\n", before);
+  kill(child, signal);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(signal, WTERMSIG(status));
+  }
+  EXPECT_EQ("\x1b[?25h", readScreenUntil("\x1b[?25h"));
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(slave_, &after));
+  EXPECT_TRUE(sameMode(original_, after));
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalConsolePtyTest, TerminalConsoleSignalTest,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(TerminalConsolePtyTest, ResizesAndContinuesComeAsRedraws) {
   const std::vector<Key> redraw{Key{KeyKind::kRedraw, {}}};
@@ -193,8 +225,9 @@ TEST_F(TerminalConsolePtyTest, ResizesAndContinuesComeAsRedraws) {
   // A signal before the read, and one while it waits.
   kill(getpid(), SIGWINCH);
   EXPECT_EQ(redraw, console.readKeys());
-  std::thread resizer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const pid_t reader = gettid();
+  std::thread resizer([reader] {
+    EXPECT_TRUE(eventually([reader] { return waitsInPoll(reader); }));
     kill(getpid(), SIGWINCH);
   });
   EXPECT_EQ(redraw, console.readKeys());
