@@ -13,6 +13,7 @@
 #include "files/filesource.h"
 #include "perioddate/perioddate.h"
 #include "process/batchring.h"
+#include "report/cellcache.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
 #include "report/dayfirstdates.h"
@@ -45,6 +46,12 @@ struct ConvertedRow {
   // convertStringToDigits of the store's name, for the number of a sale the
   // row starts (most rows start none)
   const std::string* storeDigits;
+};
+
+/// A period cell converted.
+struct PeriodCell {
+  bool read = false;
+  SaleDay day = 0;
 };
 
 /// Turns the records of a report, in order, into converted rows: scans the
@@ -80,15 +87,12 @@ class RowConverter {
     if (dinColumn_ < width && qtyColumn_ < width && periodColumn_ < width &&
         customerColumn_ < width) {
       std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
-      std::optional<double> qty = din ? parseQuantity(cells[qtyColumn_]) : std::nullopt;
-      std::optional<std::chrono::year_month_day> date =
-          qty ? parsePeriodDate(cells[periodColumn_]) : std::nullopt;
-      if (qty) dayFirstDates_.consider(line, cells[periodColumn_], date.has_value());
-      if (date) {
+      std::optional<double> qty = din ? quantityOf(cells[qtyColumn_]) : std::nullopt;
+      const PeriodCell* period = qty ? periodOf(line, cells[periodColumn_]) : nullptr;
+      if (period != nullptr && period->read) {
         StoreId store = 0;
         if (Error err = storeOf(cells[customerColumn_], &store)) return err;
-        auto day = static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
-        rows->push_back(ConvertedRow{SaleKey{store, day, *din}, *qty, &storeDigits_[store]});
+        rows->push_back(ConvertedRow{SaleKey{store, period->day, *din}, *qty, &storeDigits_[store]});
         return {};
       }
     }
@@ -129,6 +133,32 @@ class RowConverter {
     return complete;
   }
 
+  /// parseQuantity of a cell, each short text converted once.
+  std::optional<double> quantityOf(std::string_view cell) {
+    if (const double* known = quantityByCell_.find(cell)) return *known;
+    std::optional<double> qty = parseQuantity(cell);
+    if (qty) quantityByCell_.remember(cell, *qty);
+    return qty;
+  }
+
+  /// The date of a period cell, the cell of the record starting on `line`
+  /// whose DIN and quantity converted. A cell the same as the one before is
+  /// converted once: it would give the same date, and tell dayFirstDates_
+  /// nothing new.
+  const PeriodCell* periodOf(std::int64_t line, std::string_view cell) {
+    if (const PeriodCell* known = periodByCell_.find(cell)) return known;
+    std::optional<std::chrono::year_month_day> date = parsePeriodDate(cell);
+    dayFirstDates_.consider(line, cell, date.has_value());
+    lastPeriod_ = PeriodCell{};
+    if (date) {
+      lastPeriod_.read = true;
+      lastPeriod_.day =
+          static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
+    }
+    periodByCell_.remember(cell, lastPeriod_);
+    return &lastPeriod_;
+  }
+
   /// The store of a customer cell: its cleaned name's number.
   Error storeOf(std::string_view cell, StoreId* store) {
     if (const StoreId* known = storeByCell_.find(cell)) {
@@ -159,6 +189,9 @@ class RowConverter {
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
   DayFirstDates dayFirstDates_;
+  ShortCellCache<double> quantityByCell_;
+  LastCellCache<PeriodCell> periodByCell_;
+  PeriodCell lastPeriod_;  // a long cell is not remembered
 
   std::vector<std::string> storeNames_;
   // convertStringToDigits of each store's name; the rows point at them from
