@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -43,15 +42,17 @@ class FailedSource : public ByteSource {
 struct ConvertedRow {
   SaleKey key;
   double quantity;
-  // convertStringToDigits of the store's name, for the number of a sale the
-  // row starts (most rows start none)
-  const std::string* storeDigits;
+  // For the number of a sale the row starts: the store's digits and the
+  // day of the year.
+  StoreNumber storeNumber;
+  std::uint16_t dayOfYear;
 };
 
 /// A period cell converted.
 struct PeriodCell {
   bool read = false;
   SaleDay day = 0;
+  std::uint16_t dayOfYear = 0;
 };
 
 /// Turns the records of a report, in order, into converted rows: scans the
@@ -92,7 +93,8 @@ class RowConverter {
       if (period != nullptr && period->read) {
         StoreId store = 0;
         if (Error err = storeOf(cells[customerColumn_], &store)) return err;
-        rows->push_back(ConvertedRow{SaleKey{store, period->day, *din}, *qty, &storeDigits_[store]});
+        rows->push_back(ConvertedRow{SaleKey{store, period->day, *din}, *qty, storeNumbers_[store],
+                                     period->dayOfYear});
         return {};
       }
     }
@@ -154,6 +156,7 @@ class RowConverter {
       lastPeriod_.read = true;
       lastPeriod_.day =
           static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
+      lastPeriod_.dayOfYear = static_cast<std::uint16_t>(dayOfYear(*date));
     }
     periodByCell_.remember(cell, lastPeriod_);
     return &lastPeriod_;
@@ -170,7 +173,7 @@ class RowConverter {
     if (found == storeByName_.end()) {
       std::string digits;
       if (Error err = convertStringToDigits(name, &digits)) return err;
-      storeDigits_.push_back(std::move(digits));
+      storeNumbers_.push_back(StoreNumber::of(digits));
       storeNames_.push_back(name);
       found =
           storeByName_.emplace(std::move(name), static_cast<StoreId>(storeNames_.size() - 1)).first;
@@ -194,9 +197,8 @@ class RowConverter {
   PeriodCell lastPeriod_;  // a long cell is not remembered
 
   std::vector<std::string> storeNames_;
-  // convertStringToDigits of each store's name; the rows point at them from
-  // the merging thread, so they never move.
-  std::deque<std::string> storeDigits_;
+  // convertStringToDigits of each store's name.
+  std::vector<StoreNumber> storeNumbers_;
   std::unordered_map<std::string, StoreId> storeByName_;
   StoreCellCache storeByCell_;
 };
@@ -216,10 +218,8 @@ class SalesBuilder {
     for (const ConvertedRow& row : rows) {
       auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
       if (isNew) {
-        const std::chrono::year_month_day date{
-            std::chrono::sys_days(std::chrono::days(row.key.day))};
         const TransactionNumber base =
-            makeInvoiceNumbers(*row.storeDigits, dayOfYear(date), row.key.din);
+            makeInvoiceNumbers(row.storeNumber, row.dayOfYear, row.key.din);
         sales_->push_back(
             sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers_.issue(base)});
       } else {

@@ -34,27 +34,34 @@ std::string lastFourDigits(std::string_view text) {
   return cleaned.substr(cleaned.size() - 4);
 }
 
+StoreNumber StoreNumber::of(std::string_view storeNum) {
+  StoreNumber store;
+  for (char c : storeNum.substr(0, 4)) {
+    if (store.value == 0 && c == '0') {
+      ++store.leadingZeros;
+    } else {
+      store.value = static_cast<std::uint16_t>(store.value * 10 + (c - '0'));
+    }
+  }
+  return store;
+}
+
 TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din) {
+  return makeInvoiceNumbers(StoreNumber::of(storeNum), dayNum, din);
+}
+
+TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din) {
   // The base number without its text: the store's digits after their
   // leading zeros, then the day (at most three digits, never 0), then the
   // DIN's last two digits, or its "-" and digit.
-  unsigned zeros = 0;
-  std::uint64_t value = 0;
-  for (char c : storeNum.substr(0, 4)) {
-    if (value == 0 && c == '0') {
-      ++zeros;
-    } else {
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-  }
   const auto day = static_cast<std::uint64_t>(dayNum);
-  value = value * (day < 10 ? 10 : day < 100 ? 100 : 1000) + day;
+  const std::uint64_t value = std::uint64_t{store.value} * (day < 10 ? 10 : day < 100 ? 100 : 1000) + day;
   if (din >= 0 || din <= -10) {
     // The last two digits of |din|, with a leading zero for a DIN below 10.
     auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
-    return TransactionNumber::fromParts(value * 100 + lastTwo, zeros, std::nullopt);
+    return TransactionNumber::fromParts(value * 100 + lastTwo, store.leadingZeros, std::nullopt);
   }
-  return TransactionNumber::fromParts(value, zeros, static_cast<unsigned>(-din));
+  return TransactionNumber::fromParts(value, store.leadingZeros, static_cast<unsigned>(-din));
 }
 
 IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {
@@ -109,6 +116,20 @@ TransactionNumber IssuedNumbers::issue(TransactionNumber base) {
     // Taken: a text with a "-" counts as 0, one with leading zeros as its
     // value; either way the next candidate is whole.
     candidate = base.hasMinus() ? 1 : base.value() + 1;
+  }
+  // Most candidates are free, or have a free number in their own block:
+  // one lookup finds the block, or adds it, and takes the number.
+  const std::uint64_t index = candidate >> 6;
+  const std::uint64_t bit = std::uint64_t{1} << (candidate & 63);
+  auto [block, added] = blocks_.findOrAdd(
+      index, [index](const Block& b) { return b.index == index; }, Block{index, bit, 0});
+  if (added) return TransactionNumber::whole(candidate);
+  const std::uint64_t unavailable = block->bits | (bit - 1);
+  if (unavailable != ~std::uint64_t{0}) {
+    const auto at = static_cast<unsigned>(std::countr_one(unavailable));
+    block->bits |= std::uint64_t{1} << at;
+    if (block->bits == ~std::uint64_t{0}) block->next = index + 1;
+    return TransactionNumber::whole(index * 64 + at);
   }
   std::uint64_t free = firstFreeFrom(candidate);
   take(free);

@@ -32,6 +32,20 @@ std::string lastFourDigits(std::string_view text);
 /// date (dayOfYear).
 TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din);
 
+/// A store's four digits (convertStringToDigits) as its base numbers begin
+/// with them: the value after their leading zeros, and how many those are.
+/// Worked out once per store, so that a sale's base number is some
+/// arithmetic on it.
+struct StoreNumber {
+  std::uint16_t value = 0;  // at most 9999
+  std::uint8_t leadingZeros = 0;
+
+  static StoreNumber of(std::string_view storeNum);
+};
+
+/// makeInvoiceNumbers of the digits that gave `store`.
+TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din);
+
 /// The transaction numbers given out so far, and the rule that makes a new
 /// one unique: a base number that is free is taken as it is (leading zero
 /// included); a taken one is moved on to its integer value plus one, written
