@@ -58,6 +58,12 @@ class IssuedNumbers {
   /// Returns the first free candidate for `base` and records it as taken.
   TransactionNumber issue(TransactionNumber base);
 
+  /// Asks the memory for the block where issue(base) begins, so that an
+  /// issue a little later finds it at hand.
+  void prefetch(TransactionNumber base) const {
+    if (base.isWhole()) blocks_.prefetch(base.value() >> 6);
+  }
+
  private:
   // The whole numbers taken, as a bitmap of blocks of 64 consecutive
   // numbers. A full block points at a later block that may have room; walks
