@@ -80,9 +80,9 @@ std::vector<Row> makeRows(std::size_t count, std::uint64_t seed,
             ? std::min({random.below(kHotDins), random.below(kHotDins), random.below(kHotDins)})
             : random.below(kDins);
     const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
-    rows[i] = Row{SaleKey{store, day, 2000000 + std::int64_t{din} * 7919},
-                  quantities[random.below(8)], stores[store],
-                  static_cast<std::uint16_t>(dayOfYear(date))};
+    rows[i] =
+        Row{SaleKey{store, day, 2000000 + std::int64_t{din} * 7919}, quantities[random.below(8)],
+            stores[store], static_cast<std::uint16_t>(dayOfYear(date))};
   }
   return rows;
 }
@@ -149,9 +149,7 @@ static_assert(sizeof(KeySlot) == 16);
 
 struct KeySlotTraits {
   static bool isEmpty(const KeySlot& slot) { return slot.positionPlusOne == 0; }
-  std::uint64_t hash(const KeySlot& slot) const {
-    return hashOf(slot.din, slot.store, slot.day);
-  }
+  std::uint64_t hash(const KeySlot& slot) const { return hashOf(slot.din, slot.store, slot.day); }
   static std::uint64_t hashOf(std::int64_t din, std::uint16_t store, std::uint16_t day) {
     return static_cast<std::uint64_t>(din) * 0x9E3779B97F4A7C15ULL ^
            (std::uint64_t{store} << 32 | day) * 0xC2B2AE3D27D4EB4FULL;
@@ -178,7 +176,9 @@ void mergeKeyInSlot(std::span<const Row> rows, SalesList* sales) {
       const KeySlot key = slotOf(row, static_cast<std::uint32_t>(sales->size()));
       auto [slot, isNew] = index.findOrAdd(
           KeySlotTraits::hashOf(key.din, key.store, key.day),
-          [&](const KeySlot& s) { return s.din == key.din && s.store == key.store && s.day == key.day; },
+          [&](const KeySlot& s) {
+            return s.din == key.din && s.store == key.store && s.day == key.day;
+          },
           key);
       if (isNew) {
         addSale(sales, &numbers, row);

@@ -67,7 +67,8 @@ void checkConversions(const std::vector<std::vector<std::string>>& records) {
       if (cells[*known] != cell) std::abort();
     }
     last.remember(cell, i);
-    if (cell.size() <= rxsplit::LastCellCache<std::size_t>::kMaxSize && last.find(cell) == nullptr) {
+    if (cell.size() <= rxsplit::LastCellCache<std::size_t>::kMaxSize &&
+        last.find(cell) == nullptr) {
       std::abort();
     }
   }
