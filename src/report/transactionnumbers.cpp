@@ -71,24 +71,14 @@ IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {
   return blocks_.find(index, [index](const Block& block) { return block.index == index; });
 }
 
-std::uint64_t IssuedNumbers::firstFreeFrom(std::uint64_t n) {
-  std::uint64_t index = n >> 6;
-  Block* block = findBlock(index);
-  if (block == nullptr) return n;
-  // Taken, or below n: the numbers of the block that n cannot take.
-  std::uint64_t unavailable = block->bits | ((std::uint64_t{1} << (n & 63)) - 1);
-  if (unavailable != ~std::uint64_t{0}) {
-    return index * 64 + static_cast<std::uint64_t>(std::countr_one(unavailable));
-  }
-
-  // Nothing free in n's block from n on. Every later block is absent (all
-  // free), full, or has room; a full one's `next` skips full blocks.
+IssuedNumbers::Free IssuedNumbers::firstFreeAfter(Block* block) {
+  // Every later block is absent (all free), full, or has room; a full
+  // one's `next` skips full blocks.
   path_.clear();
+  std::uint64_t index = block->index + 1;
   if (block->bits == ~std::uint64_t{0}) {
     path_.push_back(block);
     index = block->next;
-  } else {
-    ++index;
   }
   for (;;) {
     block = findBlock(index);
@@ -97,8 +87,9 @@ std::uint64_t IssuedNumbers::firstFreeFrom(std::uint64_t n) {
     index = block->next;
   }
   for (Block* full : path_) full->next = index;
-  return index * 64 +
-         (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits)));
+  return Free{index * 64 +
+                  (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits))),
+              block};
 }
 
 void IssuedNumbers::take(std::uint64_t n) {
@@ -120,23 +111,33 @@ TransactionNumber IssuedNumbers::issue(TransactionNumber base) {
     // value; either way the next candidate is whole.
     candidate = base.hasMinus() ? 1 : base.value() + 1;
   }
-  // Most candidates are free, or have a free number in their own block:
-  // one lookup finds the block, or adds it, and takes the number.
+  // One lookup finds the candidate's block, or adds it with the candidate
+  // taken; the walk to a later block goes on from the block found, and
+  // takes the number in the block it ends at.
   const std::uint64_t index = candidate >> 6;
   const std::uint64_t bit = std::uint64_t{1} << (candidate & 63);
   auto [block, added] = blocks_.findOrAdd(
       index, [index](const Block& b) { return b.index == index; }, Block{index, bit, 0});
   if (added) return TransactionNumber::whole(candidate);
+  // Taken, or below the candidate: the numbers of the block it cannot take.
   const std::uint64_t unavailable = block->bits | (bit - 1);
   if (unavailable != ~std::uint64_t{0}) {
     const auto at = static_cast<unsigned>(std::countr_one(unavailable));
-    block->bits |= std::uint64_t{1} << at;
-    if (block->bits == ~std::uint64_t{0}) block->next = index + 1;
+    takeIn(block, at);
     return TransactionNumber::whole(index * 64 + at);
   }
-  std::uint64_t free = firstFreeFrom(candidate);
-  take(free);
-  return TransactionNumber::whole(free);
+  const Free free = firstFreeAfter(block);
+  if (free.block == nullptr) {
+    take(free.number);
+  } else {
+    takeIn(free.block, static_cast<unsigned>(free.number & 63));
+  }
+  return TransactionNumber::whole(free.number);
+}
+
+void IssuedNumbers::takeIn(Block* block, unsigned at) {
+  block->bits |= std::uint64_t{1} << at;
+  if (block->bits == ~std::uint64_t{0}) block->next = block->index + 1;
 }
 
 }  // namespace rxsplit

@@ -88,8 +88,15 @@ class IssuedNumbers {
   };
 
   Block* findBlock(std::uint64_t index);
-  std::uint64_t firstFreeFrom(std::uint64_t n);
+  // The first free number after `block`, which has none free from the
+  // candidate on, and the block that holds it (nullptr when it is absent).
+  struct Free {
+    std::uint64_t number;
+    Block* block;
+  };
+  Free firstFreeAfter(Block* block);
   void take(std::uint64_t n);
+  void takeIn(Block* block, unsigned at);
 
   FlatHashTable<Block, BlockTraits> blocks_;
   FlatHashTable<TransactionNumber, OtherTraits> others_;
