@@ -1,5 +1,6 @@
 #include "report/processfile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -255,6 +256,7 @@ Error readRecords(CsvReader* reader, RowConverter* converter, SalesBuilder* buil
 bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder* builder,
                        const SecondThread& second, Error* err) {
   if (!second.available()) return false;
+  constexpr std::size_t kRowsBetweenLooks = 128;
   struct Batch {
     CsvBatch records;  // holds what the cells of the rows' records view
     std::vector<ConvertedRow> rows;
@@ -291,7 +293,16 @@ bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder*
         continue;
       }
       if (batch == nullptr) return;
-      builder->add(batch->rows);
+      // The finding thread is the slower: a half that waits while this
+      // thread merges is read here between a few rows and the next, rather
+      // than left to it.
+      std::span<const ConvertedRow> rows = batch->rows;
+      while (!rows.empty()) {
+        const std::size_t count = std::min(rows.size(), kRowsBetweenLooks);
+        builder->add(rows.first(count));
+        rows = rows.subspan(count);
+        if (reader->halfWaiting()) reader->readWaitingHalf();
+      }
       if ((*err = batch->error)) return;
       batches.taken();
     }
