@@ -58,8 +58,9 @@ class IssuedNumbers {
   /// Returns the first free candidate for `base` and records it as taken.
   TransactionNumber issue(TransactionNumber base);
 
-  /// Asks the memory for the block where issue(base) begins, so that an
-  /// issue a little later finds it at hand.
+  /// Asks the memory for the block where the search for a free number from
+  /// `base` begins, so that a number given out for it a little later finds
+  /// the block at hand.
   void prefetch(TransactionNumber base) const {
     if (base.isWhole()) blocks_.prefetch(base.value() >> 6);
   }
