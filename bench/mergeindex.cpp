@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "base/flathashtable.h"
 #include "perioddate/perioddate.h"
 #include "report/sale.h"
 #include "report/saleindex.h"
@@ -44,7 +45,8 @@ namespace {
 struct Row {
   SaleKey key;
   double quantity;
-  const std::string* storeDigits;
+  StoreNumber storeNumber;
+  std::uint16_t dayOfYear;
 };
 
 // xorshift64*: any fixed stream serves, the ways only need the same rows.
@@ -64,7 +66,7 @@ constexpr std::uint32_t kHotDins = 32;
 constexpr int kDays = 31;
 
 std::vector<Row> makeRows(std::size_t count, std::uint64_t seed,
-                          const std::vector<std::string>& digits) {
+                          const std::vector<StoreNumber>& stores) {
   Random random{seed * 0x9E3779B97F4A7C15ULL + 1};
   const SaleDay march1 =
       std::chrono::sys_days(std::chrono::year{2020} / 3 / 1).time_since_epoch().count();
@@ -77,15 +79,16 @@ std::vector<Row> makeRows(std::size_t count, std::uint64_t seed,
         random.below(100) < 50
             ? std::min({random.below(kHotDins), random.below(kHotDins), random.below(kHotDins)})
             : random.below(kDins);
-    rows[i] = Row{SaleKey{store, day, 2000000 + std::int64_t{din} * 7919},
-                  quantities[random.below(8)], &digits[store]};
+    const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+    rows[i] =
+        Row{SaleKey{store, day, 2000000 + std::int64_t{din} * 7919}, quantities[random.below(8)],
+            stores[store], static_cast<std::uint16_t>(dayOfYear(date))};
   }
   return rows;
 }
 
 TransactionNumber baseOf(const Row& row) {
-  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(row.key.day))};
-  return makeInvoiceNumbers(*row.storeDigits, dayOfYear(date), row.key.din);
+  return makeInvoiceNumbers(row.storeNumber, row.dayOfYear, row.key.din);
 }
 
 void addSale(SalesList* sales, IssuedNumbers* numbers, const Row& row) {
@@ -106,6 +109,81 @@ void mergeOurs(std::span<const Row> rows, SalesList* sales) {
         addSale(sales, &numbers, row);
       } else {
         (*sales)[position].quantity += row.quantity;
+      }
+    }
+  }
+}
+
+// As ours, and for each row the block of its base number asked for too.
+void mergeOursNumbersAhead(std::span<const Row> rows, SalesList* sales) {
+  SaleIndex index(sales);
+  IssuedNumbers numbers;
+  constexpr std::size_t kBatch = 512;
+  for (std::size_t first = 0; first < rows.size(); first += kBatch) {
+    std::span<const Row> batch = rows.subspan(first, std::min(kBatch, rows.size() - first));
+    for (const Row& row : batch) {
+      index.prefetch(row.key);
+      numbers.prefetch(baseOf(row));
+    }
+    for (const Row& row : batch) {
+      auto [position, isNew] = index.findOrAdd(row.key, sales->size());
+      if (isNew) {
+        addSale(sales, &numbers, row);
+      } else {
+        (*sales)[position].quantity += row.quantity;
+      }
+    }
+  }
+}
+
+// The whole key in a sixteen-byte slot, so that a lookup reads no sale: the
+// DIN, the store and the day in 16 bits each (enough for these rows, not
+// for every report) and the position.
+struct KeySlot {
+  std::int64_t din;
+  std::uint16_t store;
+  std::uint16_t day;
+  std::uint32_t positionPlusOne;  // 0 in an empty slot
+};
+static_assert(sizeof(KeySlot) == 16);
+
+struct KeySlotTraits {
+  static bool isEmpty(const KeySlot& slot) { return slot.positionPlusOne == 0; }
+  std::uint64_t hash(const KeySlot& slot) const { return hashOf(slot.din, slot.store, slot.day); }
+  static std::uint64_t hashOf(std::int64_t din, std::uint16_t store, std::uint16_t day) {
+    return static_cast<std::uint64_t>(din) * 0x9E3779B97F4A7C15ULL ^
+           (std::uint64_t{store} << 32 | day) * 0xC2B2AE3D27D4EB4FULL;
+  }
+};
+
+template <bool kNumbersAhead>
+void mergeKeyInSlot(std::span<const Row> rows, SalesList* sales) {
+  FlatHashTable<KeySlot, KeySlotTraits> index;
+  IssuedNumbers numbers;
+  constexpr std::size_t kBatch = 512;
+  auto slotOf = [](const Row& row, std::uint32_t position) {
+    return KeySlot{row.key.din, static_cast<std::uint16_t>(row.key.store),
+                   static_cast<std::uint16_t>(row.key.day), position + 1};
+  };
+  for (std::size_t first = 0; first < rows.size(); first += kBatch) {
+    std::span<const Row> batch = rows.subspan(first, std::min(kBatch, rows.size() - first));
+    for (const Row& row : batch) {
+      const KeySlot key = slotOf(row, 0);
+      index.prefetch(KeySlotTraits::hashOf(key.din, key.store, key.day));
+      if (kNumbersAhead) numbers.prefetch(baseOf(row));
+    }
+    for (const Row& row : batch) {
+      const KeySlot key = slotOf(row, static_cast<std::uint32_t>(sales->size()));
+      auto [slot, isNew] = index.findOrAdd(
+          KeySlotTraits::hashOf(key.din, key.store, key.day),
+          [&](const KeySlot& s) {
+            return s.din == key.din && s.store == key.store && s.day == key.day;
+          },
+          key);
+      if (isNew) {
+        addSale(sales, &numbers, row);
+      } else {
+        (*sales)[slot->positionPlusOne - 1].quantity += row.quantity;
       }
     }
   }
@@ -169,19 +247,23 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
-  std::vector<std::string> digits;
+  std::vector<StoreNumber> stores;
   for (std::uint32_t store = 0; store < kStores; ++store) {
     char text[8];
     std::snprintf(text, sizeof text, "%04u", (store * 2654435761U) % 10000);
-    digits.emplace_back(text);
+    stores.push_back(StoreNumber::of(text));
   }
-  const std::vector<Row> rows = makeRows(rowCount, seed, digits);
+  const std::vector<Row> rows = makeRows(rowCount, seed, stores);
 
   struct Way {
     const char* name;
     std::function<void(std::span<const Row>, SalesList*)> merge;
   };
-  const Way ways[] = {{"ours (SaleIndex)", mergeOurs}, {"absl::flat_hash_map", mergeAbsl}};
+  const Way ways[] = {{"ours (SaleIndex)", mergeOurs},
+                      {"ours, numbers ahead", mergeOursNumbersAhead},
+                      {"key in 16-byte slot", mergeKeyInSlot<false>},
+                      {"key in slot, numbers ahead", mergeKeyInSlot<true>},
+                      {"absl::flat_hash_map", mergeAbsl}};
   std::printf("%zu rows, best of %d\n%-24s %10s %10s %18s\n", rowCount, reps, "way", "ns/row",
               "sales", "digest");
   // The ways take turns, so that a busy moment of the machine falls on each
@@ -208,7 +290,9 @@ int run(int argc, char** argv) {
     std::printf("%-24s %10.1f %10zu %18" PRIx64 "\n", ways[w].name,
                 best[w] * 1e9 / static_cast<double>(rowCount), sales[w], digest[w]);
   }
-  std::printf("absl over ours: %.2f\n", best[1] / best[0]);
+  for (std::size_t w = 1; w < kWays; ++w) {
+    std::printf("%s over ours: %.2f\n", ways[w].name, best[w] / best[0]);
+  }
   return 0;
 }
 

@@ -8,7 +8,12 @@ namespace rxsplit {
 
 /// The DIN cell, unchanged: an optional "+" or "-", then one or more ASCII
 /// digits (leading zeros allowed) and nothing else, within 64 bits.
+/// Eight plain digits, the common cell, are read a word at a time.
 std::optional<std::int64_t> parseDin(std::string_view cell);
+
+/// parseDin read one character at a time, for every cell: the rule that
+/// parseDin's word at a time is held to.
+std::optional<std::int64_t> parseDinDigitByDigit(std::string_view cell);
 
 /// The quantity cell as the nearest double, a finite value or nothing:
 /// - decimal: optional sign, digits with an optional point (at least one

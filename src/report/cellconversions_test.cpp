@@ -67,6 +67,40 @@ TEST(ParseDin, WholeCellSignedDecimal) {
   }
 }
 
+TEST(ParseDin, EightCharactersReadAtOnceAgreeWithTheRule) {
+  const std::string cells[] = {
+      "02245678", "00000000", "99999999", "12345678", "87654321", "00000001", "10000000",
+      "+2245678", "-2245678", "2245678 ", " 2245678", "0224567x", "x2245678",
+  };
+  for (const std::string& cell : cells) {
+    SCOPED_TRACE(cell);
+    EXPECT_EQ(parseDinDigitByDigit(cell), parseDin(cell));
+  }
+  // Every byte at every place of an eight-digit cell: the bytes next to the
+  // digits ('/' and ':'), those whose nibbles look like a digit's (0x3A to
+  // 0x3F, 0x70 to 0x79, 0xB0 to 0xB9), the ones that carry when six is
+  // added (0xFA to 0xFF) and zero.
+  for (std::size_t place = 0; place < 8; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string cell = "13579246";
+      cell[place] = static_cast<char>(byte);
+      SCOPED_TRACE(testing::Message() << "place " << place << ", byte " << byte);
+      EXPECT_EQ(parseDinDigitByDigit(cell), parseDin(cell));
+    }
+  }
+  // Each digit's weight, and every digit at every place.
+  for (std::size_t place = 0; place < 8; ++place) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      std::string cell = "00000000";
+      cell[place] = digit;
+      ASSERT_EQ(parseDinDigitByDigit(cell), parseDin(cell)) << cell;
+      cell = "99999999";
+      cell[place] = digit;
+      ASSERT_EQ(parseDinDigitByDigit(cell), parseDin(cell)) << cell;
+    }
+  }
+}
+
 TEST(ParseQuantity, Numbers) {
   const double maxDouble = std::numeric_limits<double>::max();
   const double minSubnormal = std::numeric_limits<double>::denorm_min();

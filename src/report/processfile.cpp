@@ -1,8 +1,8 @@
 #include "report/processfile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -13,6 +13,7 @@
 #include "files/filesource.h"
 #include "perioddate/perioddate.h"
 #include "process/batchring.h"
+#include "report/cellcache.h"
 #include "report/cellconversions.h"
 #include "report/cleanstring.h"
 #include "report/dayfirstdates.h"
@@ -42,9 +43,17 @@ class FailedSource : public ByteSource {
 struct ConvertedRow {
   SaleKey key;
   double quantity;
-  // convertStringToDigits of the store's name, for the number of a sale the
-  // row starts (most rows start none)
-  const std::string* storeDigits;
+  // For the number of a sale the row starts: the store's digits and the
+  // day of the year.
+  StoreNumber storeNumber;
+  std::uint16_t dayOfYear;
+};
+
+/// A period cell converted.
+struct PeriodCell {
+  bool read = false;
+  SaleDay day = 0;
+  std::uint16_t dayOfYear = 0;
 };
 
 /// Turns the records of a report, in order, into converted rows: scans the
@@ -80,15 +89,13 @@ class RowConverter {
     if (dinColumn_ < width && qtyColumn_ < width && periodColumn_ < width &&
         customerColumn_ < width) {
       std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
-      std::optional<double> qty = din ? parseQuantity(cells[qtyColumn_]) : std::nullopt;
-      std::optional<std::chrono::year_month_day> date =
-          qty ? parsePeriodDate(cells[periodColumn_]) : std::nullopt;
-      if (qty) dayFirstDates_.consider(line, cells[periodColumn_], date.has_value());
-      if (date) {
+      std::optional<double> qty = din ? quantityOf(cells[qtyColumn_]) : std::nullopt;
+      const PeriodCell* period = qty ? periodOf(line, cells[periodColumn_]) : nullptr;
+      if (period != nullptr && period->read) {
         StoreId store = 0;
         if (Error err = storeOf(cells[customerColumn_], &store)) return err;
-        auto day = static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
-        rows->push_back(ConvertedRow{SaleKey{store, day, *din}, *qty, &storeDigits_[store]});
+        rows->push_back(ConvertedRow{SaleKey{store, period->day, *din}, *qty, storeNumbers_[store],
+                                     period->dayOfYear});
         return {};
       }
     }
@@ -129,6 +136,33 @@ class RowConverter {
     return complete;
   }
 
+  /// parseQuantity of a cell, each short text converted once.
+  std::optional<double> quantityOf(std::string_view cell) {
+    if (const double* known = quantityByCell_.find(cell)) return *known;
+    std::optional<double> qty = parseQuantity(cell);
+    if (qty) quantityByCell_.remember(cell, *qty);
+    return qty;
+  }
+
+  /// The date of a period cell, the cell of the record starting on `line`
+  /// whose DIN and quantity converted. A cell the same as the one before is
+  /// converted once: it would give the same date, and tell dayFirstDates_
+  /// nothing new.
+  const PeriodCell* periodOf(std::int64_t line, std::string_view cell) {
+    if (const PeriodCell* known = periodByCell_.find(cell)) return known;
+    std::optional<std::chrono::year_month_day> date = parsePeriodDate(cell);
+    dayFirstDates_.consider(line, cell, date.has_value());
+    lastPeriod_ = PeriodCell{};
+    if (date) {
+      lastPeriod_.read = true;
+      lastPeriod_.day =
+          static_cast<SaleDay>(std::chrono::sys_days(*date).time_since_epoch().count());
+      lastPeriod_.dayOfYear = static_cast<std::uint16_t>(dayOfYear(*date));
+    }
+    periodByCell_.remember(cell, lastPeriod_);
+    return &lastPeriod_;
+  }
+
   /// The store of a customer cell: its cleaned name's number.
   Error storeOf(std::string_view cell, StoreId* store) {
     if (const StoreId* known = storeByCell_.find(cell)) {
@@ -140,7 +174,7 @@ class RowConverter {
     if (found == storeByName_.end()) {
       std::string digits;
       if (Error err = convertStringToDigits(name, &digits)) return err;
-      storeDigits_.push_back(std::move(digits));
+      storeNumbers_.push_back(StoreNumber::of(digits));
       storeNames_.push_back(name);
       found =
           storeByName_.emplace(std::move(name), static_cast<StoreId>(storeNames_.size() - 1)).first;
@@ -159,11 +193,13 @@ class RowConverter {
   std::size_t qtyColumn_ = 0;
   bool foundSalesData_ = false;
   DayFirstDates dayFirstDates_;
+  ShortCellCache<double> quantityByCell_;
+  LastCellCache<PeriodCell> periodByCell_;
+  PeriodCell lastPeriod_;  // a long cell is not remembered
 
   std::vector<std::string> storeNames_;
-  // convertStringToDigits of each store's name; the rows point at them from
-  // the merging thread, so they never move.
-  std::deque<std::string> storeDigits_;
+  // convertStringToDigits of each store's name.
+  std::vector<StoreNumber> storeNumbers_;
   std::unordered_map<std::string, StoreId> storeByName_;
   StoreCellCache storeByCell_;
 };
@@ -183,10 +219,8 @@ class SalesBuilder {
     for (const ConvertedRow& row : rows) {
       auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
       if (isNew) {
-        const std::chrono::year_month_day date{
-            std::chrono::sys_days(std::chrono::days(row.key.day))};
         const TransactionNumber base =
-            makeInvoiceNumbers(*row.storeDigits, dayOfYear(date), row.key.din);
+            makeInvoiceNumbers(row.storeNumber, row.dayOfYear, row.key.din);
         sales_->push_back(
             sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers_.issue(base)});
       } else {
@@ -222,6 +256,7 @@ Error readRecords(CsvReader* reader, RowConverter* converter, SalesBuilder* buil
 bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder* builder,
                        const SecondThread& second, Error* err) {
   if (!second.available()) return false;
+  constexpr std::size_t kRowsBetweenLooks = 128;
   struct Batch {
     CsvBatch records;  // holds what the cells of the rows' records view
     std::vector<ConvertedRow> rows;
@@ -258,7 +293,16 @@ bool readRecordsBeside(CsvReader* reader, RowConverter* converter, SalesBuilder*
         continue;
       }
       if (batch == nullptr) return;
-      builder->add(batch->rows);
+      // The finding thread is the slower: a half that waits while this
+      // thread merges is read here between a few rows and the next, rather
+      // than left to it.
+      std::span<const ConvertedRow> rows = batch->rows;
+      while (!rows.empty()) {
+        const std::size_t count = std::min(rows.size(), kRowsBetweenLooks);
+        builder->add(rows.first(count));
+        rows = rows.subspan(count);
+        if (reader->halfWaiting()) reader->readWaitingHalf();
+      }
       if ((*err = batch->error)) return;
       batches.taken();
     }

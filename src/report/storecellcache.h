@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "report/sale.h"
 
@@ -23,41 +22,107 @@ class StoreCellCache {
 
   /// The store remembered for `cell`, or nullptr.
   const StoreId* find(std::string_view cell) const {
-    auto known = stores_.find(cell);
-    return known == stores_.end() ? nullptr : &known->second;
+    const std::uint64_t hash = hashOf(cell);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash >> shift_;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.hash == 0) return nullptr;
+      if (slot.hash == hash && slot.length == cell.size() &&
+          std::memcmp(texts_.data() + slot.offset, cell.data(), cell.size()) == 0) {
+        return &slot.store;
+      }
+    }
   }
 
   /// Remembers `store` for a copy of `cell`, which must not be remembered
   /// yet.
   void remember(std::string_view cell, StoreId store) {
-    if (stores_.size() >= kMaxCells) stores_.clear();
-    stores_.emplace(cell, store);
+    if (count_ >= kMaxCells || texts_.size() + cell.size() > kMaxTextBytes) forget();
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(Slot{hashOf(cell), static_cast<std::uint32_t>(texts_.size()),
+               static_cast<std::uint32_t>(cell.size()), store});
+    texts_.append(cell);
+    ++count_;
   }
 
-  std::size_t size() const { return stores_.size(); }
+  std::size_t size() const { return count_; }
 
  private:
-  // Looked up once per data record: a hash of eight bytes per step, cheaper
-  // than std::hash's for the short texts customer cells are.
-  struct CellHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-      std::uint64_t h = text.size();
-      while (text.size() >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data(), 8);
-        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 32;
-        text.remove_prefix(8);
-      }
-      std::uint64_t last = 0;
-      for (char c : text) last = last << 8 | static_cast<unsigned char>(c);
-      h = (h ^ last) * 0x9E3779B97F4A7C15ULL;
-      return static_cast<std::size_t>(h ^ (h >> 32));
-    }
+  // At most half full, so a lookup of a cell not there ends soon.
+  static constexpr std::size_t kFirstSlots = 64;
+  static constexpr int kFirstShift = 64 - 6;
+  // The texts' offsets fit their slots; a report whose customer cells are
+  // longer than this in all only makes the cache forget sooner.
+  static constexpr std::size_t kMaxTextBytes = std::size_t{1} << 30;
+
+  struct Slot {
+    std::uint64_t hash;  // 0 in an empty slot, never of a text
+    std::uint32_t offset;
+    std::uint32_t length;
+    StoreId store;
   };
 
-  std::unordered_map<std::string, StoreId, CellHash, std::equal_to<>> stores_;
+  void forget() {
+    slots_.assign(kFirstSlots, Slot{});
+    shift_ = kFirstShift;
+    texts_.clear();
+    count_ = 0;
+  }
+
+  void place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash >> shift_;
+    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    --shift_;
+    for (const Slot& slot : old) {
+      if (slot.hash != 0) place(slot);
+    }
+  }
+
+  static std::uint64_t load(const char* at, std::size_t bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, bytes);
+    return word;
+  }
+
+  // Looked up once per data record: a multiply per eight bytes, the last
+  // (partial) word read as two words that overlap, never a byte at a time.
+  static std::uint64_t hashOf(std::string_view text) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    const std::size_t size = text.size();
+    const char* at = text.data();
+    std::uint64_t h = size * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      h = (h ^ load(at + i, 8)) * kMultiplier;
+      h ^= h >> 32;
+    }
+    std::uint64_t last = 0;
+    if (i < size) {
+      if (size >= 8) {
+        last = load(at + size - 8, 8);
+      } else if (size >= 4) {
+        last = load(at, 4) << 32 | load(at + size - 4, 4);
+      } else {
+        last = static_cast<unsigned char>(at[0]) << 16 |
+               static_cast<unsigned char>(at[size / 2]) << 8 |
+               static_cast<unsigned char>(at[size - 1]);
+      }
+    }
+    h = (h ^ last) * kMultiplier;
+    return (h ^ (h >> 29)) | 1;
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
+  int shift_ = kFirstShift;
+  std::string texts_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace rxsplit

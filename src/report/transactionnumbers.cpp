@@ -34,51 +34,51 @@ std::string lastFourDigits(std::string_view text) {
   return cleaned.substr(cleaned.size() - 4);
 }
 
+StoreNumber StoreNumber::of(std::string_view storeNum) {
+  StoreNumber store;
+  for (char c : storeNum.substr(0, 4)) {
+    if (store.value == 0 && c == '0') {
+      ++store.leadingZeros;
+    } else {
+      store.value = static_cast<std::uint16_t>(store.value * 10 + (c - '0'));
+    }
+  }
+  return store;
+}
+
 TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din) {
+  return makeInvoiceNumbers(StoreNumber::of(storeNum), dayNum, din);
+}
+
+TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din) {
   // The base number without its text: the store's digits after their
   // leading zeros, then the day (at most three digits, never 0), then the
   // DIN's last two digits, or its "-" and digit.
-  unsigned zeros = 0;
-  std::uint64_t value = 0;
-  for (char c : storeNum.substr(0, 4)) {
-    if (value == 0 && c == '0') {
-      ++zeros;
-    } else {
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-  }
   const auto day = static_cast<std::uint64_t>(dayNum);
-  value = value * (day < 10 ? 10 : day < 100 ? 100 : 1000) + day;
+  const std::uint64_t value = std::uint64_t{store.value} * (day < 10    ? 10
+                                                            : day < 100 ? 100
+                                                                        : 1000) +
+                              day;
   if (din >= 0 || din <= -10) {
     // The last two digits of |din|, with a leading zero for a DIN below 10.
     auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
-    return TransactionNumber::fromParts(value * 100 + lastTwo, zeros, std::nullopt);
+    return TransactionNumber::fromParts(value * 100 + lastTwo, store.leadingZeros, std::nullopt);
   }
-  return TransactionNumber::fromParts(value, zeros, static_cast<unsigned>(-din));
+  return TransactionNumber::fromParts(value, store.leadingZeros, static_cast<unsigned>(-din));
 }
 
 IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {
   return blocks_.find(index, [index](const Block& block) { return block.index == index; });
 }
 
-std::uint64_t IssuedNumbers::firstFreeFrom(std::uint64_t n) {
-  std::uint64_t index = n >> 6;
-  Block* block = findBlock(index);
-  if (block == nullptr) return n;
-  // Taken, or below n: the numbers of the block that n cannot take.
-  std::uint64_t unavailable = block->bits | ((std::uint64_t{1} << (n & 63)) - 1);
-  if (unavailable != ~std::uint64_t{0}) {
-    return index * 64 + static_cast<std::uint64_t>(std::countr_one(unavailable));
-  }
-
-  // Nothing free in n's block from n on. Every later block is absent (all
-  // free), full, or has room; a full one's `next` skips full blocks.
+IssuedNumbers::Free IssuedNumbers::firstFreeAfter(Block* block) {
+  // Every later block is absent (all free), full, or has room; a full
+  // one's `next` skips full blocks.
   path_.clear();
+  std::uint64_t index = block->index + 1;
   if (block->bits == ~std::uint64_t{0}) {
     path_.push_back(block);
     index = block->next;
-  } else {
-    ++index;
   }
   for (;;) {
     block = findBlock(index);
@@ -87,8 +87,9 @@ std::uint64_t IssuedNumbers::firstFreeFrom(std::uint64_t n) {
     index = block->next;
   }
   for (Block* full : path_) full->next = index;
-  return index * 64 +
-         (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits)));
+  return Free{index * 64 +
+                  (block == nullptr ? 0 : static_cast<std::uint64_t>(std::countr_one(block->bits))),
+              block};
 }
 
 void IssuedNumbers::take(std::uint64_t n) {
@@ -110,9 +111,33 @@ TransactionNumber IssuedNumbers::issue(TransactionNumber base) {
     // value; either way the next candidate is whole.
     candidate = base.hasMinus() ? 1 : base.value() + 1;
   }
-  std::uint64_t free = firstFreeFrom(candidate);
-  take(free);
-  return TransactionNumber::whole(free);
+  // One lookup finds the candidate's block, or adds it with the candidate
+  // taken; the walk to a later block goes on from the block found, and
+  // takes the number in the block it ends at.
+  const std::uint64_t index = candidate >> 6;
+  const std::uint64_t bit = std::uint64_t{1} << (candidate & 63);
+  auto [block, added] = blocks_.findOrAdd(
+      index, [index](const Block& b) { return b.index == index; }, Block{index, bit, 0});
+  if (added) return TransactionNumber::whole(candidate);
+  // Taken, or below the candidate: the numbers of the block it cannot take.
+  const std::uint64_t unavailable = block->bits | (bit - 1);
+  if (unavailable != ~std::uint64_t{0}) {
+    const auto at = static_cast<unsigned>(std::countr_one(unavailable));
+    takeIn(block, at);
+    return TransactionNumber::whole(index * 64 + at);
+  }
+  const Free free = firstFreeAfter(block);
+  if (free.block == nullptr) {
+    take(free.number);
+  } else {
+    takeIn(free.block, static_cast<unsigned>(free.number & 63));
+  }
+  return TransactionNumber::whole(free.number);
+}
+
+void IssuedNumbers::takeIn(Block* block, unsigned at) {
+  block->bits |= std::uint64_t{1} << at;
+  if (block->bits == ~std::uint64_t{0}) block->next = block->index + 1;
 }
 
 }  // namespace rxsplit

@@ -32,6 +32,20 @@ std::string lastFourDigits(std::string_view text);
 /// date (dayOfYear).
 TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std::int64_t din);
 
+/// A store's four digits (convertStringToDigits) as its base numbers begin
+/// with them: the value after their leading zeros, and how many those are.
+/// Worked out once per store, so that a sale's base number is some
+/// arithmetic on it.
+struct StoreNumber {
+  std::uint16_t value = 0;  // at most 9999
+  std::uint8_t leadingZeros = 0;
+
+  static StoreNumber of(std::string_view storeNum);
+};
+
+/// makeInvoiceNumbers of the digits that gave `store`.
+TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din);
+
 /// The transaction numbers given out so far, and the rule that makes a new
 /// one unique: a base number that is free is taken as it is (leading zero
 /// included); a taken one is moved on to its integer value plus one, written
@@ -43,6 +57,13 @@ class IssuedNumbers {
  public:
   /// Returns the first free candidate for `base` and records it as taken.
   TransactionNumber issue(TransactionNumber base);
+
+  /// Asks the memory for the block where the search for a free number from
+  /// `base` begins, so that a number given out for it a little later finds
+  /// the block at hand.
+  void prefetch(TransactionNumber base) const {
+    if (base.isWhole()) blocks_.prefetch(base.value() >> 6);
+  }
 
  private:
   // The whole numbers taken, as a bitmap of blocks of 64 consecutive
@@ -68,8 +89,15 @@ class IssuedNumbers {
   };
 
   Block* findBlock(std::uint64_t index);
-  std::uint64_t firstFreeFrom(std::uint64_t n);
+  // The first free number after `block`, which has none free from the
+  // candidate on, and the block that holds it (nullptr when it is absent).
+  struct Free {
+    std::uint64_t number;
+    Block* block;
+  };
+  Free firstFreeAfter(Block* block);
   void take(std::uint64_t n);
+  void takeIn(Block* block, unsigned at);
 
   FlatHashTable<Block, BlockTraits> blocks_;
   FlatHashTable<TransactionNumber, OtherTraits> others_;
