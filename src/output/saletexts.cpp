@@ -10,6 +10,9 @@
 namespace rxsplit {
 namespace {
 
+// The texts below are written with room to spare (writeDecimalWithRoom):
+// every field's room counts its longest text, and a field's bytes past its
+// end are written over by what follows.
 std::size_t writeDin(std::int64_t din, char* out) {
   char* end = out;
   auto magnitude = static_cast<std::uint64_t>(din);
@@ -17,31 +20,42 @@ std::size_t writeDin(std::int64_t din, char* out) {
     *end++ = '-';
     magnitude = 0 - magnitude;
   }
-  return static_cast<std::size_t>(writeDecimal(magnitude, end) - out);
+  return static_cast<std::size_t>(writeDecimalWithRoom(magnitude, end) - out);
 }
 
 std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
+  // Nearly every quantity is near a tenth (whole ones, halves, sums of
+  // tenths and hundredths), and its text is then the integer nearest to
+  // ten times it: the general conversion below costs ten times as much.
+  // Rounding is monotonic and every half-integer below 2^52 is a double, so
+  // a product that is not itself a half-integer lies on the same side of
+  // each half-integer as the exact value: its nearest integer is the exact
+  // value's, with no halfway case. One that is (0.15 gives 1.5) goes the
+  // general way. The difference from the integer is exact (near values).
+  const double magnitude = std::fabs(quantity);
+  if (magnitude < 0x1p45) {
+    const double tenths = magnitude * 10;
+    const auto rounded = static_cast<std::int64_t>(tenths + 0.5);
+    const double off = tenths - static_cast<double>(rounded);
+    if (off > -0.5 && off < 0.5) {
+      const auto whole = static_cast<std::uint64_t>(rounded) / 10;
+      const auto tenth = static_cast<std::uint64_t>(rounded) % 10;
+      char* end = out;
+      // As to_chars does: the "-" of a negative value that rounds to zero
+      // and of negative zero stays.
+      if (std::signbit(quantity)) *end++ = '-';
+      end = writeDecimalWithRoom(whole, end);
+      end[0] = '.';
+      end[1] = static_cast<char>('0' + tenth);
+      return static_cast<std::size_t>(end + 2 - out);
+    }
+  }
   auto put = [out](std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return text.size();
   };
   if (std::isnan(quantity)) return put("NaN");
   if (std::isinf(quantity)) return put(quantity > 0 ? "+Inf" : "-Inf");
-  // Most quantities are whole or halves, whose text needs no rounding: the
-  // general conversion below costs ten times as much.
-  const double magnitude = std::fabs(quantity);
-  // Below 2^52 a double and twice it convert to integers exactly when they
-  // are whole (no call of floor).
-  if (magnitude < 0x1p52 &&
-      static_cast<double>(static_cast<std::int64_t>(magnitude * 2)) == magnitude * 2) {
-    const auto whole = static_cast<std::int64_t>(magnitude);
-    char* end = out;
-    if (std::signbit(quantity)) *end++ = '-';
-    end = writeDecimal(static_cast<std::uint64_t>(whole), end);
-    *end++ = '.';
-    *end++ = magnitude == static_cast<double>(whole) ? '0' : '5';
-    return static_cast<std::size_t>(end - out);
-  }
   // to_chars rounds the exact binary value, ties to even, and keeps the sign
   // of a negative value that rounds to zero.
   auto result = std::to_chars(out, out + room, quantity, std::chars_format::fixed, 1);

@@ -1,6 +1,7 @@
 #include "report/sale.h"
 
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -34,14 +35,15 @@ std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view 
 }
 
 char* TransactionNumber::writeText(char* out) const {
-  *out++ = 'T';
-  for (unsigned i = (bits_ >> 5) & 0x7; i > 0; --i) *out++ = '0';
-  out = writeDecimal(value(), out);  // kMaxValue has 17 digits
-  if ((bits_ & kMinus) != 0) {
-    *out++ = '-';
-    *out++ = static_cast<char>('0' + (bits_ & 0xF));
-  }
-  return out;
+  // Every part is written whole and the end moved past the bytes that
+  // belong: no branch on the number's length. Within kMaxTextSize: "T", four
+  // zeros, a value's eight or seventeen digits, the minus and its digit.
+  std::memcpy(out, "T0000", 5);
+  out += 1 + ((bits_ >> 5) & 0x7);
+  out = writeDecimalWithRoom(value(), out);
+  out[0] = '-';
+  out[1] = static_cast<char>('0' + (bits_ & 0xF));
+  return out + ((bits_ & kMinus) != 0 ? 2 : 0);
 }
 
 char* writeDayText(SaleDay day, char* out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,47 @@ inline char* putUpToEight(std::uint32_t value, char* out) {
   return end;
 }
 
+// The eight decimal digits of `value` (below 10^8), leading zeros included,
+// as the numbers 0 to 9 in the eight bytes of the result, the first digit
+// in the lowest: two halves of four digits, four pairs, eight digits, each
+// split by a multiplication and a shift in every lane at once.
+inline std::uint64_t eightDigitLanes(std::uint32_t value) {
+  const std::uint64_t high = value / 10000;
+  std::uint64_t lanes = high | (std::uint64_t{value} - high * 10000) << 32;
+  // v / 100 for v below 10000, in each 32-bit lane.
+  const std::uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007F0000007FULL;
+  lanes = hundreds | (lanes - hundreds * 100) << 16;
+  // v / 10 for v below 100, in each 16-bit lane.
+  const std::uint64_t tens = (lanes * 103 >> 10) & 0x000F000F000F000FULL;
+  return tens | (lanes - tens * 10) << 8;
+}
+
+// Stores the eight bytes of `lanes` at `out`, the lowest first.
+inline void storeLanes(std::uint64_t lanes, char* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &lanes, 8);
+  } else {
+    for (int i = 0; i < 8; ++i, lanes >>= 8) out[i] = static_cast<char>(lanes & 0xFF);
+  }
+}
+
+inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+
+// Exactly eight digits of `value` (below 10^8) at `out`.
+inline void storeEight(std::uint32_t value, char* out) {
+  storeLanes(eightDigitLanes(value) + kAsciiZeros, out);
+}
+
+// The digits of `value` (below 10^8), no leading zeros ("0" for zero), in
+// eight bytes stored at `out` whatever their number; returns their end.
+inline char* storeUpToEight(std::uint32_t value, char* out) {
+  const std::uint64_t lanes = eightDigitLanes(value);
+  // Leading zeros are the low bytes that are zero; the last digit stays.
+  const int zeros = std::countr_zero(lanes | std::uint64_t{1} << 56) / 8;
+  storeLanes((lanes + kAsciiZeros) >> (8 * zeros), out);
+  return out + (8 - zeros);
+}
+
 }  // namespace decimal_detail
 
 /// Writes the decimal digits of `value` at `out`, with no leading zeros
@@ -78,6 +120,28 @@ inline char* writeDecimal(std::uint64_t value, char* out) {
     out += 8;
   }
   putEight(low, out);
+  return out + 8;
+}
+
+/// Writes the same digits as writeDecimal, in fewer steps, for a text laid
+/// out where there is room to spare: the bytes from the end it returns up
+/// to `out` + 8 may be written too, and hold nothing in particular. So
+/// `out` needs room for 8 bytes or the text, whichever is longer (at most
+/// 20).
+inline char* writeDecimalWithRoom(std::uint64_t value, char* out) {
+  using namespace decimal_detail;
+  if (value < 100000000) return storeUpToEight(static_cast<std::uint32_t>(value), out);
+  std::uint64_t high = value / 100000000;
+  const auto low = static_cast<std::uint32_t>(value - high * 100000000);
+  if (high >= 100000000) {
+    out = storeUpToEight(static_cast<std::uint32_t>(high / 100000000), out);
+    high %= 100000000;
+    storeEight(static_cast<std::uint32_t>(high), out);
+    out += 8;
+  } else {
+    out = storeUpToEight(static_cast<std::uint32_t>(high), out);
+  }
+  storeEight(low, out);
   return out + 8;
 }
 
