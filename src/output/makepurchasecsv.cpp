@@ -16,8 +16,10 @@ std::string purchaseFileName(std::string_view storeName) {
 
 PurchaseFiles purchaseFiles(const std::vector<std::string>& stores) {
   PurchaseFiles files;
+  files.names.reserve(stores.size());
   files.fileOfStore.reserve(stores.size());
   std::unordered_map<std::string, std::size_t> fileByName;
+  fileByName.reserve(stores.size());
   for (const std::string& store : stores) {
     std::string name = purchaseFileName(store);
     auto [entry, added] = fileByName.try_emplace(name, files.names.size());
@@ -34,6 +36,7 @@ Error MakePurchaseFiles(const SalesList& sales, const std::vector<std::string>& 
   const PurchaseFiles files = purchaseFiles(stores);
   const std::vector<std::string>& fileNames = files.names;
   std::unordered_map<std::string_view, std::size_t> fileByStoreName;
+  fileByStoreName.reserve(stores.size());
   for (std::size_t i = 0; i < stores.size(); ++i) {
     fileByStoreName.try_emplace(stores[i], files.fileOfStore[i]);
   }

@@ -58,45 +58,47 @@ inline char* putUpToEight(std::uint32_t value, char* out) {
   return end;
 }
 
-// The eight decimal digits of `value` (below 10^8), leading zeros included,
-// as the numbers 0 to 9 in the eight bytes of the result, the first digit
-// in the lowest: two halves of four digits, four pairs, eight digits, each
-// split by a multiplication and a shift in every lane at once.
-inline std::uint64_t eightDigitLanes(std::uint32_t value) {
-  const std::uint64_t high = value / 10000;
-  std::uint64_t lanes = high | (std::uint64_t{value} - high * 10000) << 32;
-  // v / 100 for v below 10000, in each 32-bit lane.
-  const std::uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007F0000007FULL;
-  lanes = hundreds | (lanes - hundreds * 100) << 16;
-  // v / 10 for v below 100, in each 16-bit lane.
-  const std::uint64_t tens = (lanes * 103 >> 10) & 0x000F000F000F000FULL;
-  return tens | (lanes - tens * 10) << 8;
-}
-
-// Stores the eight bytes of `lanes` at `out`, the lowest first.
-inline void storeLanes(std::uint64_t lanes, char* out) {
+// The four digits of `value` (below 10000), leading zeros included, as the
+// bytes of the result, the first in the lowest.
+inline std::uint32_t fourDigitBytes(std::uint32_t value) {
+  const std::uint32_t high = value * 5243 >> 19;  // value / 100
+  std::uint16_t highPair;
+  std::uint16_t lowPair;
+  std::memcpy(&highPair, kPairs + std::size_t{2} * high, 2);
+  std::memcpy(&lowPair, kPairs + std::size_t{2} * (value - high * 100), 2);
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &lanes, 8);
+    return highPair | std::uint32_t{lowPair} << 16;
   } else {
-    for (int i = 0; i < 8; ++i, lanes >>= 8) out[i] = static_cast<char>(lanes & 0xFF);
+    return std::uint32_t{highPair} << 16 | lowPair;
   }
 }
 
-inline constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
-
-// Exactly eight digits of `value` (below 10^8) at `out`.
-inline void storeEight(std::uint32_t value, char* out) {
-  storeLanes(eightDigitLanes(value) + kAsciiZeros, out);
+// The digits of `value` (below 10000), no leading zeros ("0" for zero), in
+// four bytes stored at `out` whatever their number; returns their end.
+inline char* storeUpToFour(std::uint32_t value, char* out) {
+  std::uint32_t bytes = fourDigitBytes(value);
+  int zeros = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Leading zeros are the low bytes that are '0'; the last digit stays.
+    zeros = std::countr_zero((bytes ^ 0x30303030U) | 0x01000000U) / 8;
+    bytes >>= 8 * zeros;
+  } else {
+    zeros = std::countl_zero((bytes ^ 0x30303030U) | 0x00000001U) / 8;
+    bytes <<= 8 * zeros;
+  }
+  std::memcpy(out, &bytes, 4);
+  return out + (4 - zeros);
 }
 
-// The digits of `value` (below 10^8), no leading zeros ("0" for zero), in
-// eight bytes stored at `out` whatever their number; returns their end.
+// The digits of `value` (below 10^8), no leading zeros, in eight bytes
+// stored at `out` whatever their number; returns their end.
 inline char* storeUpToEight(std::uint32_t value, char* out) {
-  const std::uint64_t lanes = eightDigitLanes(value);
-  // Leading zeros are the low bytes that are zero; the last digit stays.
-  const int zeros = std::countr_zero(lanes | std::uint64_t{1} << 56) / 8;
-  storeLanes((lanes + kAsciiZeros) >> (8 * zeros), out);
-  return out + (8 - zeros);
+  if (value < 10000) return storeUpToFour(value, out);
+  const std::uint32_t high = value / 10000;
+  out = storeUpToFour(high, out);
+  const std::uint32_t low = fourDigitBytes(value - high * 10000);
+  std::memcpy(out, &low, 4);
+  return out + 4;
 }
 
 }  // namespace decimal_detail
@@ -136,12 +138,12 @@ inline char* writeDecimalWithRoom(std::uint64_t value, char* out) {
   if (high >= 100000000) {
     out = storeUpToEight(static_cast<std::uint32_t>(high / 100000000), out);
     high %= 100000000;
-    storeEight(static_cast<std::uint32_t>(high), out);
+    putEight(static_cast<std::uint32_t>(high), out);
     out += 8;
   } else {
     out = storeUpToEight(static_cast<std::uint32_t>(high), out);
   }
-  storeEight(low, out);
+  putEight(low, out);
   return out + 8;
 }
 
