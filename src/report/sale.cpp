@@ -65,12 +65,21 @@ std::string dayText(SaleDay day) {
   return std::string(text, writeDayText(day, text));
 }
 
-void SalesList::FreeBlock::operator()(sale* block) const { ::operator delete(block); }
+// Blocks begin on a cache line, so that no sale straddles two: the writer
+// of the purchase files asks for each sale's line ahead, and the merge
+// reads a sale where its slot points.
+constexpr std::align_val_t kBlockAlignment{64};
+static_assert(64 % sizeof(sale) == 0);
+
+void SalesList::FreeBlock::operator()(sale* block) const {
+  ::operator delete(block, kBlockAlignment);
+}
 
 void SalesList::push_back(const sale& s) {
   if (size_ == blocks_.size() * kBlockSales) {
     // Left uninitialised: a block's pages are taken only as sales fill them.
-    blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockSales * sizeof(sale))));
+    blocks_.emplace_back(
+        static_cast<sale*>(::operator new(kBlockSales * sizeof(sale), kBlockAlignment)));
   }
   (*this)[size_] = s;
   ++size_;
