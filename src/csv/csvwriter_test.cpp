@@ -150,8 +150,7 @@ TEST(PlainFieldTest, NoQuoteAndNoByteAboveAscii) {
 // failure.
 class BlockSink final : public ByteSink {
  public:
-  explicit BlockSink(std::size_t size, bool fails = false)
-      : buffer_(size), fails_(fails) {
+  explicit BlockSink(std::size_t size, bool fails = false) : buffer_(size), fails_(fails) {
     setFree(buffer_.data(), buffer_.data() + size);
   }
 

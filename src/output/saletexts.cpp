@@ -81,11 +81,14 @@ std::size_t writeQuantity(double quantity, char* out, std::size_t room) {
   const double magnitude = std::fabs(quantity);
   if (!(magnitude < 0x1p45)) return writeOtherQuantity(quantity, out, room);
   const double tenths = magnitude * 10;
-  // Below 2^49 the sum is exact and the conversion its floor.
-  auto rounded = static_cast<std::int64_t>(tenths + 0.5);
-  if (tenths - static_cast<double>(rounded) == -0.5) {
+  // The floor, of a value not negative, and the exact difference from it.
+  auto rounded = static_cast<std::int64_t>(tenths);
+  const double off = tenths - static_cast<double>(rounded);
+  if (off > 0.5) {
+    ++rounded;
+  } else if (off == 0.5) {
     const double error = std::fma(magnitude, 10, -tenths);
-    if (error < 0 || (error == 0 && rounded % 2 != 0)) --rounded;
+    if (error > 0 || (error == 0 && rounded % 2 != 0)) ++rounded;
   }
   char* end = out;
   // As to_chars does: the "-" of a negative value that rounds to zero and of

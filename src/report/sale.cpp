@@ -36,9 +36,10 @@ std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view 
 
 char* TransactionNumber::writeText(char* out) const {
   // Every part is written whole and the end moved past the bytes that
-  // belong: no branch on the number's length. Within kMaxTextSize: "T", four
-  // zeros, a value's eight or seventeen digits, the minus and its digit.
-  std::memcpy(out, "T0000", 5);
+  // belong, all within kMaxTextSize: "T", four zeros, the value's digits
+  // with room to spare, the minus and its digit.
+  out[0] = 'T';
+  std::memset(out + 1, '0', 4);
   out += 1 + ((bits_ >> 5) & 0x7);
   out = writeDecimalWithRoom(value(), out);
   out[0] = '-';

@@ -44,9 +44,8 @@ TEST(TransactionNumber, DigitsReadAndWrittenBack) {
 // Every count of digits, of leading zeros and the minus or none, as the
 // parts are joined by hand; nothing past kMaxTextSize is written.
 TEST(TransactionNumber, TextOfEveryShape) {
-  std::vector<std::uint64_t> values = {0, 1, 9, 10, 99, 100, 755567, 17726178, 99999999,
-                                       100000000, 190961, 1234567890123456,
-                                       TransactionNumber::kMaxValue};
+  std::vector<std::uint64_t> values = {0, 1, 9, 10, 99, 100, 755567, 17726178, 99999999};
+  values.insert(values.end(), {100000000, 190961, 1234567890123456, TransactionNumber::kMaxValue});
   for (std::uint64_t power = 10; power <= TransactionNumber::kMaxValue; power *= 10) {
     values.insert(values.end(), {power - 1, power, power + 1, power * 7 / 3});
   }
@@ -56,8 +55,8 @@ TEST(TransactionNumber, TextOfEveryShape) {
   constexpr char kUntouched = '\x01';
   for (std::uint64_t value : values) {
     for (unsigned zeros = 0; zeros <= 4; ++zeros) {
-      for (std::optional<unsigned> minus : {std::optional<unsigned>(), std::optional<unsigned>(0u),
-                                            std::optional<unsigned>(9u)}) {
+      for (std::optional<unsigned> minus :
+           {std::optional<unsigned>(), std::optional<unsigned>(0u), std::optional<unsigned>(9u)}) {
         std::string expected = "T" + std::string(zeros, '0') + std::to_string(value);
         if (minus) expected += "-" + std::to_string(*minus);
         SCOPED_TRACE(expected);
