@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "process/largepages.h"
 #include "text/decimaltext.h"
 
 namespace rxsplit {
@@ -66,21 +67,25 @@ std::string dayText(SaleDay day) {
   return std::string(text, writeDayText(day, text));
 }
 
-// Blocks begin on a cache line, so that no sale straddles two: the writer
-// of the purchase files asks for each sale's line ahead, and the merge
-// reads a sale where its slot points.
-constexpr std::align_val_t kBlockAlignment{64};
-static_assert(64 % sizeof(sale) == 0);
+// A block is one large page where the system gives them, on its boundary:
+// the merge reads a sale where its slot points and the writer of the
+// purchase files each store's sales, both across all blocks at random, and
+// with small pages nearly every such read waits for the page's address.
+// No sale straddles two cache lines either.
+constexpr std::align_val_t kBlockAlignment{kLargePageSize};
 
 void SalesList::FreeBlock::operator()(sale* block) const {
   ::operator delete(block, kBlockAlignment);
 }
 
 void SalesList::push_back(const sale& s) {
+  constexpr std::size_t kBlockBytes = kBlockSales * sizeof(sale);
+  static_assert(kBlockBytes == kLargePageSize && 64 % sizeof(sale) == 0);
   if (size_ == blocks_.size() * kBlockSales) {
-    // Left uninitialised: a block's pages are taken only as sales fill them.
-    blocks_.emplace_back(
-        static_cast<sale*>(::operator new(kBlockSales * sizeof(sale), kBlockAlignment)));
+    // Left uninitialised: a block's memory is taken only as sales fill it,
+    // a large page at once where there are.
+    blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockBytes, kBlockAlignment)));
+    preferLargePages(blocks_.back().get(), kBlockBytes);
   }
   (*this)[size_] = s;
   ++size_;

@@ -149,7 +149,7 @@ class SalesList {
   const_iterator end() const { return const_iterator(this, size_); }
 
  private:
-  static constexpr std::size_t kBlockSales = std::size_t{1} << 16;  // 2 MiB
+  static constexpr std::size_t kBlockSales = std::size_t{1} << 16;  // 2 MiB, a large page
 
   struct FreeBlock {
     void operator()(sale* block) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "perioddate/perioddate.h"
+#include "process/largepages.h"
 #include "testing/texts.h"
 
 namespace rxsplit {
@@ -119,6 +121,12 @@ TEST(SalesList, ManyBlocksOfSalesAndTheirStores) {
   for (const sale& s : sales) {
     ASSERT_EQ(static_cast<std::int64_t>(i), s.din);
     ASSERT_EQ(&s, &sales[i]);
+    // Each block on a large page's boundary, so no sale across two lines.
+    const auto address = reinterpret_cast<std::uintptr_t>(&s);
+    ASSERT_EQ(0u, address % sizeof(sale));
+    if (i % 65536 == 0) {
+      ASSERT_EQ(0u, address % kLargePageSize) << i;
+    }
     ASSERT_EQ(i % 3 == 0 ? "" : "A", sales.storeName(s));
     ++i;
   }
