@@ -29,7 +29,7 @@ class CsvWriter {
   explicit CsvWriter(ByteSink& sink) : sink_(sink) {}
 
   /// Writes one record. Returns the sink's failure (ByteSink::write); the
-  /// part of the record that did not reach it is lost.
+  /// bytes of the record that did not reach it are lost.
   Error writeRecord(std::span<const std::string_view> fields);
   Error writeRecord(std::initializer_list<std::string_view> fields) {
     return writeRecord(std::span<const std::string_view>(fields.begin(), fields.size()));

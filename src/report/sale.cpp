@@ -36,7 +36,7 @@ std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view 
 }
 
 char* TransactionNumber::writeText(char* out) const {
-  // Every part is written whole and the end moved past the bytes that
+  // Each piece is written whole and the end moved past the bytes that
   // belong, all within kMaxTextSize: "T", four zeros, the value's digits
   // with room to spare, the minus and its digit.
   out[0] = 'T';
