@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace rxsplit {
 
 OutputFile::OutputFile(std::size_t bufferSize, WriteFunction writeFunction)
-    : buffer_(bufferSize), writeFunction_(std::move(writeFunction)) {
+    : buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)),
+      bufferSize_(bufferSize),
+      writeFunction_(std::move(writeFunction)) {
   if (!writeFunction_) writeFunction_ = writeToOutputTarget;
+  setFree(buffer_.get(), buffer_.get() + bufferSize_);
 }
 
 OutputFile::~OutputFile() {
@@ -35,12 +39,12 @@ Error OutputFile::create(const std::string& name, OutputSet* set) {
 Error OutputFile::write(std::string_view bytes) {
   if (failure_) return failure_;
   while (!bytes.empty()) {
-    if (used_ == buffer_.size()) {
+    if (used() == bufferSize_) {
       if (Error err = flush()) return err;
     }
-    std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, bytes.data(), n);
-    used_ += n;
+    std::size_t n = std::min(bytes.size(), bufferSize_ - used());
+    std::memcpy(next(), bytes.data(), n);
+    added(n);
     bytes.remove_prefix(n);
   }
   return Error();
@@ -49,22 +53,23 @@ Error OutputFile::write(std::string_view bytes) {
 Error OutputFile::flush() {
   if (failure_) return failure_;
   if (set_->stopped()) return fail(Error::failure(OutputSet::kStoppedText));
+  const std::size_t used = this->used();
   std::size_t written = 0;
   // A file that takes part of a block is asked for the rest: a disk that
   // fills up takes what fits and only then gives its reason.
-  while (written < used_) {
-    ssize_t n = writeFunction_(target_->fd, buffer_.data() + written, used_ - written);
+  while (written < used) {
+    ssize_t n = writeFunction_(target_->fd, buffer_.get() + written, used - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The untaken bytes stay at the front, though nothing will write them.
-      std::memmove(buffer_.data(), buffer_.data() + written, used_ - written);
-      used_ -= written;
+      std::memmove(buffer_.get(), buffer_.get() + written, used - written);
+      setFree(buffer_.get() + (used - written), buffer_.get() + bufferSize_);
       if (n < 0) return fail(Error::system("write", name_, errno));
       return fail(Error::failure("short write"));
     }
     written += static_cast<std::size_t>(n);
   }
-  used_ = 0;
+  setFree(buffer_.get(), buffer_.get() + bufferSize_);
   return Error();
 }
 
@@ -81,6 +86,8 @@ Error OutputFile::finish() {
 
 Error OutputFile::fail(Error error) {
   failure_ = std::move(error);
+  // No room: every later record goes through write(), which returns this.
+  setFree(next(), next());
   if (target_ != nullptr) discardOutputTarget(target_);
   return failure_;
 }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "base/bytesink.h"
 #include "books/cleanuplist.h"
 #include "books/outputset.h"
 #include "books/outputtarget.h"
@@ -38,7 +38,11 @@ namespace rxsplit {
 /// The first failure of the file is kept: every later write(), flush() and
 /// finish() returns that same error at once and sends nothing more to the
 /// file. Errors name the output file, never the temporary.
-class OutputFile {
+///
+/// As a ByteSink, its free span is the rest of the buffer: room() never
+/// writes to the file, so whole buffers reach it as with write(), and a
+/// failed file has no room.
+class OutputFile final : public ByteSink {
  public:
   /// Sixteen pages: a write() of 64 KiB costs about a quarter of what
   /// sixteen of 4096 bytes cost, and the file gets the same bytes.
@@ -68,17 +72,7 @@ class OutputFile {
   /// takes all or fails. On failure returns "write NAME: REASON", or "short
   /// write" when the file took nothing without a reason; the temporary is
   /// removed at once (a file written in place keeps what reached it).
-  Error write(std::string_view bytes);
-
-  /// Where `size` more bytes can be put straight into the buffer, to be
-  /// added with added(size); nullptr when the buffer has less room than
-  /// that, or the file has failed: the bytes then go through write(). Never
-  /// writes to the file, so whole buffers reach it as with write().
-  char* room(std::size_t size) {
-    return failure_ || buffer_.size() - used_ < size ? nullptr : buffer_.data() + used_;
-  }
-  /// Adds the `size` bytes put at room(size).
-  void added(std::size_t size) { used_ += size; }
+  Error write(std::string_view bytes) override;
 
   /// Writes what the buffer holds to the file; an empty buffer writes
   /// nothing. Fails as write() does, and with OutputSet::kStoppedText once
@@ -94,9 +88,12 @@ class OutputFile {
 
  private:
   Error fail(Error error);
+  // The bytes the buffer holds: those before the free span.
+  std::size_t used() const { return static_cast<std::size_t>(next() - buffer_.get()); }
 
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
+  // Left uninitialised: every byte is written before it is sent.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t bufferSize_;
   WriteFunction writeFunction_;
   std::string name_;
   std::unique_ptr<OutputSet> ownSet_;

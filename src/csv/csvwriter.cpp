@@ -120,31 +120,31 @@ void appendQuotedRecord(std::span<const std::string_view> fields, std::string* o
 }
 
 Error CsvWriter::writeRecord(std::span<const std::string_view> fields) {
-  // A record of plain fields goes straight into the file's buffer when it
+  // A record of plain fields goes straight into the sink's span when it
   // fits there; any other goes through a string of its own.
   const std::size_t size = recordSize(fields);
-  if (char* at = file_.room(size)) {
+  if (char* at = sink_.room(size)) {
     writeAsPlainRecord(fields, at);
     if (isPlainRecord(at, size, fields.size())) {
-      file_.added(size);
+      sink_.added(size);
       return {};
     }
   }
   record_.clear();
   appendQuotedRecord(fields, &record_);
-  return file_.write(record_);
+  return sink_.write(record_);
 }
 
 Error CsvWriter::writePlainRecord(std::span<const std::string_view> fields) {
   const std::size_t size = recordSize(fields);
-  if (char* at = file_.room(size)) {
+  if (char* at = sink_.room(size)) {
     writeAsPlainRecord(fields, at);
-    file_.added(size);
+    sink_.added(size);
     return {};
   }
   record_.resize(size);
   writeAsPlainRecord(fields, record_.data());
-  return file_.write(record_);
+  return sink_.write(record_);
 }
 
 }  // namespace rxsplit

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "books/outputfile.h"
+#include "base/bytesink.h"
 #include "error.h"
 
 namespace rxsplit {
@@ -22,14 +22,14 @@ void appendQuotedRecord(std::span<const std::string_view> fields, std::string* o
 /// its quoted form is the field itself between two quotes.
 bool isPlainField(std::string_view field);
 
-/// Writes records in the quoted CSV form to an output file that it does not
-/// own; the file must outlive the writer.
+/// Writes records in the quoted CSV form into a sink that it does not own
+/// (an output file); the sink must outlive the writer.
 class CsvWriter {
  public:
-  explicit CsvWriter(OutputFile& file) : file_(file) {}
+  explicit CsvWriter(ByteSink& sink) : sink_(sink) {}
 
-  /// Writes one record. Returns the file's failure (OutputFile::write); the
-  /// part of the record that did not reach the file is lost.
+  /// Writes one record. Returns the sink's failure (ByteSink::write); the
+  /// bytes of the record that did not reach it are lost.
   Error writeRecord(std::span<const std::string_view> fields);
   Error writeRecord(std::initializer_list<std::string_view> fields) {
     return writeRecord(std::span<const std::string_view>(fields.begin(), fields.size()));
@@ -44,23 +44,23 @@ class CsvWriter {
   /// Writes one record that `layOut(char* out)` puts at `out`, where `room`
   /// bytes are free, returning the end of what it put there: for records
   /// laid out in the quoted CSV form by their maker, never looked at here.
-  /// The record goes straight into the file's buffer when `room` bytes fit
-  /// there, else through a string of its own; the file receives the same
-  /// blocks either way. Fails as writeRecord does.
+  /// The record goes straight into the sink's span when `room` bytes fit
+  /// there, else through a buffer of its own, sized once; the sink receives
+  /// the same bytes either way. Fails as writeRecord does.
   template <typename LayOut>
   Error writeLaidOutRecord(std::size_t room, LayOut layOut) {
-    if (char* at = file_.room(room)) {
-      file_.added(static_cast<std::size_t>(layOut(at) - at));
+    if (char* at = sink_.room(room)) {
+      sink_.added(static_cast<std::size_t>(layOut(at) - at));
       return {};
     }
-    record_.resize(room);
+    if (record_.size() < room) record_.resize(room);
     const char* end = layOut(record_.data());
-    return file_.write(
+    return sink_.write(
         std::string_view(record_.data(), static_cast<std::size_t>(end - record_.data())));
   }
 
  private:
-  OutputFile& file_;
+  ByteSink& sink_;
   std::string record_;
 };
 

@@ -1,18 +1,13 @@
 #include "csv/csvwriter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "books/outputfile.h"
-#include "testing/scratchdir.h"
+#include "base/bytesink.h"
 
 namespace rxsplit {
 namespace {
@@ -149,53 +144,87 @@ TEST(PlainFieldTest, NoQuoteAndNoByteAboveAscii) {
   }
 }
 
-class CsvWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(scratch_.enter()); }
-  ScratchDir scratch_;
+// A sink as an output file is one: a span of `size` bytes that goes to
+// `blocks` whole when it is full and more bytes follow, the rest at
+// finish(); a sink that fails does so at its first block, and keeps that
+// failure.
+class BlockSink final : public ByteSink {
+ public:
+  explicit BlockSink(std::size_t size, bool fails = false) : buffer_(size), fails_(fails) {
+    setFree(buffer_.data(), buffer_.data() + size);
+  }
+
+  Error write(std::string_view bytes) override {
+    if (failure_) return failure_;
+    while (!bytes.empty()) {
+      if (used() == buffer_.size()) {
+        if (Error err = flush()) return err;
+      }
+      const std::size_t n = std::min(bytes.size(), buffer_.size() - used());
+      std::memcpy(next(), bytes.data(), n);
+      added(n);
+      bytes.remove_prefix(n);
+    }
+    return {};
+  }
+  Error finish() { return used() == 0 ? failure_ : flush(); }
+
+  std::vector<std::string> blocks;
+
+ private:
+  std::size_t used() const { return static_cast<std::size_t>(next() - buffer_.data()); }
+  Error flush() {
+    if (failure_) return failure_;
+    if (fails_) {
+      failure_ = Error::failure("write full.csv: No space left on device");
+      setFree(next(), next());
+      return failure_;
+    }
+    blocks.emplace_back(buffer_.data(), used());
+    setFree(buffer_.data(), buffer_.data() + buffer_.size());
+    return {};
+  }
+
+  std::vector<char> buffer_;
+  bool fails_;
+  Error failure_;
 };
 
-TEST_F(CsvWriterTest, RecordsCrossBlockEdgesAtEveryPosition) {
+std::string joined(const std::vector<std::string>& blocks) {
+  std::string all;
+  for (const std::string& block : blocks) all += block;
+  return all;
+}
+
+TEST(CsvWriterTest, RecordsCrossBlockEdgesAtEveryPosition) {
   // A field, a doubled quote and a line break each straddle some block edge
   // for one of the buffer sizes.
   const std::vector<std::vector<std::string_view>> records = {
       {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
       {"T1", "say \"hi\"", "1", "two\nlines", ""},
       {"Caf\xC3\xA9", "\x80"},
-      {"2245678", "2020-04-09", "30.0", "T12", "North 5"},  // plain: straight into the buffer
+      {"2245678", "2020-04-09", "30.0", "T12", "North 5"},  // plain: straight into the span
       {"T2", "0123456789abcdefgh"},
   };
   std::string expected;
   for (const auto& r : records) appendQuotedRecord(r, &expected);
   for (std::size_t size = 1; size <= expected.size() + 1; ++size) {
     SCOPED_TRACE("buffer " + std::to_string(size));
-    std::vector<std::string> blocks;
-    bool finishing = false;
-    std::size_t blocksBeforeFinish = 0;
-    OutputFile file(size, [&](int fd, const void* data, std::size_t n) {
-      blocks.emplace_back(static_cast<const char*>(data), n);
-      if (!finishing) blocksBeforeFinish = blocks.size();
-      return ::write(fd, data, n);
-    });
-    ASSERT_FALSE(file.create("out.csv"));
-    CsvWriter writer(file);
+    BlockSink sink(size);
+    CsvWriter writer(sink);
     for (const auto& r : records) ASSERT_FALSE(writer.writeRecord(r));
-    finishing = true;
-    ASSERT_FALSE(file.finish());
-
-    // Whole buffers while writing, the rest (never empty) at the finish.
-    std::size_t wholeBlocks = (expected.size() - 1) / size;
-    EXPECT_EQ(wholeBlocks, blocksBeforeFinish);
-    ASSERT_EQ(wholeBlocks + 1, blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      EXPECT_EQ(expected.substr(i * size, size), blocks[i]) << "block " << i;
+    // Whole blocks while writing, the rest (never empty) at the finish.
+    const std::size_t wholeBlocks = (expected.size() - 1) / size;
+    EXPECT_EQ(wholeBlocks, sink.blocks.size());
+    ASSERT_FALSE(sink.finish());
+    ASSERT_EQ(wholeBlocks + 1, sink.blocks.size());
+    for (std::size_t i = 0; i < sink.blocks.size(); ++i) {
+      EXPECT_EQ(expected.substr(i * size, size), sink.blocks[i]) << "block " << i;
     }
-    std::ifstream in("out.csv", std::ios::binary);
-    EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
 
-TEST_F(CsvWriterTest, PlainRecordsAreTheirQuotedFormAcrossBlockEdges) {
+TEST(CsvWriterTest, PlainRecordsAreTheirQuotedFormAcrossBlockEdges) {
   const std::vector<std::vector<std::string_view>> records = {
       {"Invoice", "DIN", "Pack Size", "Qty", "Invoice Date"},
       {"T1", "2245678", "1", "30.0", "2020-04-09"},
@@ -207,25 +236,18 @@ TEST_F(CsvWriterTest, PlainRecordsAreTheirQuotedFormAcrossBlockEdges) {
   for (const auto& r : records) appendQuotedRecord(r, &expected);
   for (std::size_t size = 1; size <= expected.size() + 1; ++size) {
     SCOPED_TRACE("buffer " + std::to_string(size));
-    std::vector<std::string> blocks;
-    OutputFile file(size, [&](int fd, const void* data, std::size_t n) {
-      blocks.emplace_back(static_cast<const char*>(data), n);
-      return ::write(fd, data, n);
-    });
-    ASSERT_FALSE(file.create("out.csv"));
-    CsvWriter writer(file);
+    BlockSink sink(size);
+    CsvWriter writer(sink);
     for (const auto& r : records) ASSERT_FALSE(writer.writePlainRecord(r));
-    ASSERT_FALSE(file.finish());
-    ASSERT_EQ((expected.size() - 1) / size + 1, blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      EXPECT_EQ(expected.substr(i * size, size), blocks[i]) << "block " << i;
+    ASSERT_FALSE(sink.finish());
+    ASSERT_EQ((expected.size() - 1) / size + 1, sink.blocks.size());
+    for (std::size_t i = 0; i < sink.blocks.size(); ++i) {
+      EXPECT_EQ(expected.substr(i * size, size), sink.blocks[i]) << "block " << i;
     }
-    std::ifstream in("out.csv", std::ios::binary);
-    EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
 
-TEST_F(CsvWriterTest, LaidOutRecordsGiveThePlainWritersBlocks) {
+TEST(CsvWriterTest, LaidOutRecordsGiveThePlainWritersBlocks) {
   // Each record with the room its maker asks for: exactly its size, a little
   // more, and far more than some buffers hold.
   struct Record {
@@ -238,6 +260,7 @@ TEST_F(CsvWriterTest, LaidOutRecordsGiveThePlainWritersBlocks) {
       {{}, 0},
       {{"", "a,b"}, 40},
       {{"0123456789abcdefghijklmnopqrstuvwxyz"}, 1},
+      {{"T3", "7"}, 2},
   };
   std::string bytes;  // all records one after the other, as their makers lay them out
   std::vector<std::string> laidOut;
@@ -248,14 +271,9 @@ TEST_F(CsvWriterTest, LaidOutRecordsGiveThePlainWritersBlocks) {
   }
   for (std::size_t size = 1; size <= bytes.size() + 1; ++size) {
     SCOPED_TRACE("buffer " + std::to_string(size));
-    auto blocksOf = [&](const std::string& name, bool layOut) {
-      std::vector<std::string> blocks;
-      OutputFile file(size, [&](int fd, const void* data, std::size_t n) {
-        blocks.emplace_back(static_cast<const char*>(data), n);
-        return ::write(fd, data, n);
-      });
-      EXPECT_FALSE(file.create(name));
-      CsvWriter writer(file);
+    auto blocksOf = [&](bool layOut) {
+      BlockSink sink(size);
+      CsvWriter writer(sink);
       for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& text = laidOut[i];
         Error err = layOut
@@ -265,45 +283,36 @@ TEST_F(CsvWriterTest, LaidOutRecordsGiveThePlainWritersBlocks) {
                         : writer.writePlainRecord(records[i].fields);
         EXPECT_FALSE(err);
       }
-      EXPECT_FALSE(file.finish());
-      return blocks;
+      EXPECT_FALSE(sink.finish());
+      return sink.blocks;
     };
-    const std::vector<std::string> plain = blocksOf("plain.csv", false);
-    EXPECT_EQ(plain, blocksOf("laidout.csv", true));
-    std::ifstream in("laidout.csv", std::ios::binary);
-    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(in), {}));
+    const std::vector<std::string> plain = blocksOf(false);
+    EXPECT_EQ(plain, blocksOf(true));
+    EXPECT_EQ(bytes, joined(plain));
   }
 }
 
-TEST_F(CsvWriterTest, FailedLaidOutRecordIsReturnedByLaterRecords) {
-  OutputFile file(8, [](int, const void*, std::size_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  });
-  ASSERT_FALSE(file.create("full.csv"));
-  CsvWriter writer(file);
+TEST(CsvWriterTest, FailedLaidOutRecordIsReturnedByLaterRecords) {
+  BlockSink sink(8, true);
+  CsvWriter writer(sink);
   auto put = [](std::string_view text) {
     return [text](char* out) { return std::copy(text.begin(), text.end(), out); };
   };
-  ASSERT_FALSE(writer.writeLaidOutRecord(6, put("\"abc\"\n")));  // still buffered
+  ASSERT_FALSE(writer.writeLaidOutRecord(6, put("\"abc\"\n")));  // still in the span
   const std::string message = "write full.csv: No space left on device";
   EXPECT_EQ(message, writer.writeLaidOutRecord(7, put("\"defg\"\n")).message());
   EXPECT_EQ(message, writer.writeLaidOutRecord(4, put("\"h\"\n")).message());
-  EXPECT_EQ(message, file.finish().message());
+  EXPECT_EQ(message, sink.finish().message());
 }
 
-TEST_F(CsvWriterTest, FailedRecordWriteIsReturnedByLaterRecords) {
-  OutputFile file(8, [](int, const void*, std::size_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  });
-  ASSERT_FALSE(file.create("full.csv"));
-  CsvWriter writer(file);
-  ASSERT_FALSE(writer.writeRecord({"abc"}));  // 6 bytes, still buffered
+TEST(CsvWriterTest, FailedRecordWriteIsReturnedByLaterRecords) {
+  BlockSink sink(8, true);
+  CsvWriter writer(sink);
+  ASSERT_FALSE(writer.writeRecord({"abc"}));  // 6 bytes, still in the span
   const std::string message = "write full.csv: No space left on device";
   EXPECT_EQ(message, writer.writeRecord({"defg"}).message());
   EXPECT_EQ(message, writer.writeRecord({"h"}).message());
-  EXPECT_EQ(message, file.finish().message());
+  EXPECT_EQ(message, sink.finish().message());
 }
 
 }  // namespace

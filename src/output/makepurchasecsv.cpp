@@ -15,8 +15,10 @@ std::string purchaseFileName(std::string_view storeName) {
 
 PurchaseFiles purchaseFiles(const std::vector<std::string>& stores) {
   PurchaseFiles files;
+  files.names.reserve(stores.size());
   files.fileOfStore.reserve(stores.size());
   std::unordered_map<std::string, std::size_t> fileByName;
+  fileByName.reserve(stores.size());
   for (const std::string& store : stores) {
     std::string name = purchaseFileName(store);
     auto [entry, added] = fileByName.try_emplace(name, files.names.size());

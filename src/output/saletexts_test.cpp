@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +66,98 @@ TEST(QuantityTextTest, OneDigitAfterThePointRoundedFromTheExactValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.quantity) + " expecting " + c.text);
     EXPECT_EQ(c.text, quantityText(c.quantity));
+  }
+}
+
+// The text as the general conversion writes it: to_chars rounds the exact
+// binary value to one decimal, ties to even, and keeps the sign.
+std::string exactQuantityText(double quantity) {
+  if (std::isnan(quantity)) return "NaN";
+  if (std::isinf(quantity)) return quantity > 0 ? "+Inf" : "-Inf";
+  char text[400];
+  return std::string(
+      text, std::to_chars(text, text + sizeof text, quantity, std::chars_format::fixed, 1).ptr);
+}
+
+// The quantities of reports (tenths, halves, their sums, "1,000"), values a
+// hair off a halfway case, the smallest and the largest, each with its
+// sign: the same text as the general conversion, byte for byte.
+TEST(QuantityTextTest, SameAsTheGeneralConversionOverManyValues) {
+  std::vector<double> values = {0.0,
+                                5e-324,
+                                std::numeric_limits<double>::min(),
+                                1e-7,
+                                0.04999999999999999,
+                                0.05,
+                                0.05000000000000001,
+                                0.25,
+                                0.35,
+                                0.45,
+                                2.25,
+                                2.35,
+                                99.95,
+                                0x1p45,
+                                0x1p49,
+                                0x1p52,
+                                0x1p53,
+                                1e15,
+                                1e16,
+                                1e20,
+                                1e300,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (int k = 0; k <= 200000; ++k) {
+    values.push_back(k / 10.0);
+    values.push_back(k * 0.1);
+    values.push_back(k / 2.0 + 0.25);  // exact halfway cases
+  }
+  // Running sums, as merged rows add up.
+  for (double step : {0.1, 0.2, 0.3, 0.7, 0.05, 0.15, 0.25, 1.1, 0.01, 1000.1}) {
+    double sum = 0;
+    for (int i = 0; i < 20000; ++i) values.push_back(sum += step);
+  }
+  // A few units in the last place either side of halfway cases and of
+  // tenths, from small to beyond 2^45.
+  for (double scale = 1e-3; scale < 1e17; scale *= 7.3) {
+    for (int k = 0; k < 40; ++k) {
+      for (double base : {(k + 0.5) / 10 * scale, k / 10.0 * scale, (k + 0.25) / 10 * scale}) {
+        double below = base;
+        double above = base;
+        for (int ulp = 0; ulp < 4; ++ulp) {
+          values.push_back(below);
+          values.push_back(above);
+          below = std::nextafter(below, 0.0);
+          above = std::nextafter(above, std::numeric_limits<double>::infinity());
+        }
+      }
+    }
+  }
+  // The only exact halfway cases are odd quarters (x.25, x.75): they and
+  // the doubles next to them, up to where no quarter is left.
+  for (double whole = 0; whole < 0x1p51; whole = whole * 2 + 1) {
+    for (double quarter : {whole + 0.25, whole + 0.75, whole * 3 + 0.25, whole * 5 + 0.75}) {
+      double below = quarter;
+      double above = quarter;
+      for (int ulp = 0; ulp < 4; ++ulp) {
+        values.push_back(below);
+        values.push_back(above);
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, std::numeric_limits<double>::infinity());
+      }
+    }
+  }
+  // Values of every size and any bits.
+  std::mt19937_64 random(20261231);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(std::bit_cast<double>(random()));
+    values.push_back(static_cast<double>(random() % 100000000) /
+                     std::pow(10.0, static_cast<double>(random() % 12)));
+  }
+  const std::size_t positives = values.size();
+  for (std::size_t i = 0; i < positives; ++i) values.push_back(-values[i]);
+  for (double value : values) {
+    ASSERT_EQ(exactQuantityText(value), quantityText(value)) << std::hexfloat << value;
   }
 }
 

@@ -1,10 +1,12 @@
 #include "report/sale.h"
 
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
 
+#include "process/largepages.h"
 #include "text/decimaltext.h"
 
 namespace rxsplit {
@@ -34,14 +36,16 @@ std::optional<TransactionNumber> TransactionNumber::fromDigits(std::string_view 
 }
 
 char* TransactionNumber::writeText(char* out) const {
-  *out++ = 'T';
-  for (unsigned i = (bits_ >> 5) & 0x7; i > 0; --i) *out++ = '0';
-  out = writeDecimal(value(), out);  // kMaxValue has 17 digits
-  if ((bits_ & kMinus) != 0) {
-    *out++ = '-';
-    *out++ = static_cast<char>('0' + (bits_ & 0xF));
-  }
-  return out;
+  // Each piece is written whole and the end moved past the bytes that
+  // belong, all within kMaxTextSize: "T", four zeros, the value's digits
+  // with room to spare, the minus and its digit.
+  out[0] = 'T';
+  std::memset(out + 1, '0', 4);
+  out += 1 + ((bits_ >> 5) & 0x7);
+  out = writeDecimalWithRoom(value(), out);
+  out[0] = '-';
+  out[1] = static_cast<char>('0' + (bits_ & 0xF));
+  return out + ((bits_ & kMinus) != 0 ? 2 : 0);
 }
 
 char* writeDayText(SaleDay day, char* out) {
@@ -63,12 +67,25 @@ std::string dayText(SaleDay day) {
   return std::string(text, writeDayText(day, text));
 }
 
-void SalesList::FreeBlock::operator()(sale* block) const { ::operator delete(block); }
+// A block is one large page where the system gives them, on its boundary:
+// the merge reads a sale where its slot points and the writer of the
+// purchase files each store's sales, both across all blocks at random, and
+// with small pages nearly every such read waits for the page's address.
+// No sale straddles two cache lines either.
+constexpr std::align_val_t kBlockAlignment{kLargePageSize};
+
+void SalesList::FreeBlock::operator()(sale* block) const {
+  ::operator delete(block, kBlockAlignment);
+}
 
 void SalesList::push_back(const sale& s) {
+  constexpr std::size_t kBlockBytes = kBlockSales * sizeof(sale);
+  static_assert(kBlockBytes == kLargePageSize && 64 % sizeof(sale) == 0);
   if (size_ == blocks_.size() * kBlockSales) {
-    // Left uninitialised: a block's pages are taken only as sales fill them.
-    blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockSales * sizeof(sale))));
+    // Left uninitialised: a block's memory is taken only as sales fill it,
+    // a large page at once where there are.
+    blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockBytes, kBlockAlignment)));
+    preferLargePages(blocks_.back().get(), kBlockBytes);
   }
   (*this)[size_] = s;
   ++size_;

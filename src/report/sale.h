@@ -49,7 +49,8 @@ class TransactionNumber {
   std::uint64_t value() const { return bits_ >> 8; }
 
   /// Writes the text, "T" included, at `out`, which has room for
-  /// kMaxTextSize bytes; returns the end.
+  /// kMaxTextSize bytes; returns the end. The bytes after the end may be
+  /// written too (they hold nothing in particular).
   static constexpr std::size_t kMaxTextSize = 1 + 4 + 17 + 2;
   char* writeText(char* out) const;
 
@@ -148,7 +149,7 @@ class SalesList {
   const_iterator end() const { return const_iterator(this, size_); }
 
  private:
-  static constexpr std::size_t kBlockSales = std::size_t{1} << 16;  // 2 MiB
+  static constexpr std::size_t kBlockSales = std::size_t{1} << 16;  // 2 MiB, a large page
 
   struct FreeBlock {
     void operator()(sale* block) const;

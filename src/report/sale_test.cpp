@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "perioddate/perioddate.h"
+#include "process/largepages.h"
 #include "testing/texts.h"
 
 namespace rxsplit {
@@ -36,6 +41,36 @@ TEST(TransactionNumber, DigitsReadAndWrittenBack) {
   EXPECT_EQ(TransactionNumber::whole(755567), TransactionNumber::fromDigits("755567"));
   EXPECT_NE(TransactionNumber::whole(755567), TransactionNumber::fromDigits("0755567"));
   EXPECT_EQ("T755567", rxNumText(TransactionNumber::whole(755567)));
+}
+
+// Every count of digits, of leading zeros and the minus or none, as the
+// parts are joined by hand; nothing past kMaxTextSize is written.
+TEST(TransactionNumber, TextOfEveryShape) {
+  std::vector<std::uint64_t> values = {0, 1, 9, 10, 99, 100, 755567, 17726178, 99999999};
+  values.insert(values.end(), {100000000, 190961, 1234567890123456, TransactionNumber::kMaxValue});
+  for (std::uint64_t power = 10; power <= TransactionNumber::kMaxValue; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, power * 7 / 3});
+  }
+  for (std::uint64_t value = 1; value <= TransactionNumber::kMaxValue; value = value * 3 / 2 + 1) {
+    values.push_back(value);
+  }
+  constexpr char kUntouched = '\x01';
+  for (std::uint64_t value : values) {
+    for (unsigned zeros = 0; zeros <= 4; ++zeros) {
+      for (std::optional<unsigned> minus :
+           {std::optional<unsigned>(), std::optional<unsigned>(0u), std::optional<unsigned>(9u)}) {
+        std::string expected = "T" + std::string(zeros, '0') + std::to_string(value);
+        if (minus) expected += "-" + std::to_string(*minus);
+        SCOPED_TRACE(expected);
+        char text[TransactionNumber::kMaxTextSize + 1];
+        std::fill(std::begin(text), std::end(text), kUntouched);
+        const TransactionNumber number = TransactionNumber::fromParts(value, zeros, minus);
+        const char* end = number.writeText(text);
+        ASSERT_EQ(expected, std::string(static_cast<const char*>(text), end));
+        ASSERT_EQ(kUntouched, text[TransactionNumber::kMaxTextSize]);
+      }
+    }
+  }
 }
 
 TEST(TransactionNumber, TextsThatAreNoTransactionNumber) {
@@ -86,6 +121,12 @@ TEST(SalesList, ManyBlocksOfSalesAndTheirStores) {
   for (const sale& s : sales) {
     ASSERT_EQ(static_cast<std::int64_t>(i), s.din);
     ASSERT_EQ(&s, &sales[i]);
+    // Each block on a large page's boundary, so no sale across two lines.
+    const auto address = reinterpret_cast<std::uintptr_t>(&s);
+    ASSERT_EQ(0u, address % sizeof(sale));
+    if (i % 65536 == 0) {
+      ASSERT_EQ(0u, address % kLargePageSize) << i;
+    }
     ASSERT_EQ(i % 3 == 0 ? "" : "A", sales.storeName(s));
     ++i;
   }
