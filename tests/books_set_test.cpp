@@ -774,7 +774,11 @@ TEST(BooksSetTest, TheTemporariesAreThisUsersAloneWhileTheyAreWritten) {
     struct stat st {};
     const std::string path = month.dir.path() + "/" + name;
     if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) == 0600) continue;
-    const std::string output = name.substr(1, name.size() - 8);
+    // ".NAME.rxsplit-XXXXXXXX.tmp": a temporary, or in the swap an old file's
+    // backup; the lock and the journal are no output's.
+    const std::size_t mark = name.rfind(".rxsplit-");
+    if (mark == std::string::npos || mark < 2) continue;
+    const std::string output = name.substr(1, mark - 1);
     const std::optional<std::string> content = month.dir.read(name);
     EXPECT_TRUE(content == month.months.now.at(output) || content == month.months.old.at(output))
         << name << " is " << std::oct << (st.st_mode & 07777) << " before it is whole";
