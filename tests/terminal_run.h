@@ -90,7 +90,7 @@ class TerminalRun {
   TerminalRun(const std::string& directory, Options options)
       : TerminalRun(directory, options, Surroundings{}) {}
   TerminalRun(const std::string& directory, Surroundings surroundings)
-      : TerminalRun(directory, Options{}, std::move(surroundings)) {}
+      : TerminalRun(directory, Options{}, surroundings) {}
   explicit TerminalRun(const std::string& directory) : TerminalRun(directory, Options{}) {}
   /// Why `user` could not run the program in `directory` ("" when it can):
   /// a folder on the way that user may not enter.
