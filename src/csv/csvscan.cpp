@@ -116,6 +116,7 @@ struct Carry {
 struct Found {
   std::uint64_t ends;
   std::uint64_t troubles;
+  std::uint64_t doubled;
 };
 
 inline Found structure(const Masks& m, Carry* carry) {
@@ -136,7 +137,7 @@ inline Found structure(const Masks& m, Carry* carry) {
   carry->lineEnd = lineEnds >> 63;
   carry->closing = closing >> 63;
   carry->cr = m.cr >> 63;
-  return {ends, troubles};
+  return {ends, troubles, m.quote & afterClosing};
 }
 
 inline std::size_t writePlaces(std::uint64_t bits, std::uint32_t base, std::uint32_t* out) {
@@ -195,8 +196,10 @@ void CsvScanIndex::scan(CsvScanWidth width, const char* bytes, std::size_t from,
   const std::size_t size = to > from ? to - from : 0;
   if (ends_.size() < size + 1) ends_.resize(size + 1);
   if (troubles_.size() < 65) troubles_.resize(65);
+  if (doubled_.size() < 65) doubled_.resize(65);
   endCount_ = 0;
   troubleCount_ = 0;
+  doubledCount_ = 0;
   Carry carry;
   auto take = [&](const Masks& masks, std::size_t at, std::uint64_t valid) {
     const Found found = structure(masks, &carry);
@@ -205,6 +208,10 @@ void CsvScanIndex::scan(CsvScanWidth width, const char* bytes, std::size_t from,
     if (const std::uint64_t troubles = found.troubles & valid; troubles != 0) {
       if (troubles_.size() < troubleCount_ + 65) troubles_.resize(2 * troubles_.size() + 65);
       troubleCount_ += writePlaces(troubles, base, troubles_.data() + troubleCount_);
+      if (const std::uint64_t doubled = found.doubled & valid; doubled != 0) {
+        if (doubled_.size() < doubledCount_ + 65) doubled_.resize(2 * doubled_.size() + 65);
+        doubledCount_ += writePlaces(doubled, base, doubled_.data() + doubledCount_);
+      }
     }
   };
   std::size_t at = from;
@@ -217,6 +224,7 @@ void CsvScanIndex::scan(CsvScanWidth width, const char* bytes, std::size_t from,
   }
   ends_[endCount_] = kNone;
   troubles_[troubleCount_] = kNone;
+  doubled_[doubledCount_] = kNone;
 }
 
 }  // namespace rxsplit
