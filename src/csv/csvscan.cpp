@@ -228,8 +228,8 @@ struct ByAvx2 {
   RXSPLIT_SCAN_AVX2_TARGET static Masks masks(const char* data) { return masksAvx2(data); }
   // The carry-less product with all ones is the prefix XOR.
   RXSPLIT_SCAN_AVX2_TARGET static std::uint64_t inside(std::uint64_t quotes) {
-    const __m128i product = _mm_clmulepi64_si128(
-        _mm_set_epi64x(0, static_cast<long long>(quotes)), _mm_set1_epi8(-1), 0);
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(quotes)),
+                                                 _mm_set1_epi8(-1), 0);
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
   }
   // Eight places at a time whatever the bits: fewer branches the processor

@@ -65,7 +65,7 @@ TEST(CsvScan, FindsTheEndsAndTroublesOfAPiece) {
       // second quote is named as one of a doubled quote.
       {"\"a\"\"b\"\n", {{6}, {3}, {3}}},
       {"\"\"\"\",\"a\"\"\"\n", {{4, 10}, {2, 8}, {2, 8}}},
-      {"a\"\"b\n", {{4}, {1, 3}, {}}},  // a bare quote: the quote after it is no doubled one
+      {"a\"\"b\n", {{4}, {1, 3}, {}}},    // a bare quote: the quote after it is no doubled one
       {"a\"b\n", {{}, {1, 3}, {}}},       // a bare quote opens no cell, and what follows is inside
       {"\"a\"x,b\n", {{4, 6}, {3}, {}}},  // text after a closing quote
       // A CRLF end is no trouble; a CR elsewhere, or one that starts a line, is.
