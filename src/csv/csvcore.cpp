@@ -172,18 +172,24 @@ void CsvCore::feed(std::span<const char> bytes) {
 
 void CsvCore::endInput() { inputEnded_ = true; }
 
+// A record cut with as many cells as records have needs no more of
+// endRecord, which fixes the count or fails.
+inline CsvFound CsvCore::cutFound() {
+  return cellCount_ == expectedCells_ ? CsvFound::Record : endRecord();
+}
+
 CsvFound CsvCore::next() {
   if (failed_) return CsvFound::Fault;
   if (state_ == State::RecordStart) {
     views_.clear();
-    if (cutScannedRecord(&views_)) return endRecord();
+    if (cutScannedRecord(&views_)) return cutFound();
   }
   return walkTable();
 }
 
 CsvFound CsvCore::next(std::vector<std::string_view>* cells) {
   if (failed_) return CsvFound::Fault;
-  if (state_ == State::RecordStart && cutScannedRecord(cells)) return endRecord();
+  if (state_ == State::RecordStart && cutScannedRecord(cells)) return cutFound();
   const CsvFound found = walkTable();
   if (found == CsvFound::Record) appendCells(cells);
   return found;

@@ -124,6 +124,7 @@ class CsvCore {
 
   // The steps of next().
   bool cutScannedRecord(std::vector<std::string_view>* cells);
+  CsvFound cutFound();
   void undouble(std::string_view* cells, std::size_t from, std::size_t to);
   bool scanPiece();
   CsvFound walkTable();
