@@ -8,8 +8,9 @@
 // halves read in turn, or with --halves so, the second halves read by a
 // second thread that waits for them), and prints the
 // records, the cells, a digest of the cells (FNV-1a over each cell and its
-// end) and the best wall time of the reps (the digest, taken byte by byte
-// on the reading thread, counts in it). The digest lets a change that is
+// end) and the best wall time of the reps. The timed reps only add up the
+// cells' sizes; the digest, byte by byte, is taken in one more read, not
+// timed, so that the time is the reader's. The digest lets a change that is
 // meant to keep the records the same be checked; the time (or an
 // instruction count under callgrind or perf stat) compares the reader
 // before and after.
@@ -38,12 +39,17 @@ struct Totals {
   std::uint64_t records = 0;
   std::uint64_t cells = 0;
   std::uint64_t digest = 14695981039346656037ULL;
+  bool hashed = true;  // else the cells' sizes are only added up
 
   template <typename Cells>
   void add(const Cells& cells) {
     ++records;
     for (std::string_view cell : cells) {
       ++this->cells;
+      if (!hashed) {
+        digest += cell.size();
+        continue;
+      }
       for (char c : cell) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
       digest = (digest ^ 0x100) * 1099511628211ULL;
     }
@@ -55,11 +61,12 @@ struct Totals {
   std::exit(1);
 }
 
-Totals readAll(std::string_view bytes) {
+Totals readAll(std::string_view bytes, bool hashed) {
   rxsplit::StringSource source(bytes);
   rxsplit::CsvReader reader("report.csv", &source);
   std::vector<std::string_view> cells;
   Totals totals;
+  totals.hashed = hashed;
   for (;;) {
     bool got = false;
     if (rxsplit::Error err = reader.next(&cells, &got)) fail(err);
@@ -68,9 +75,10 @@ Totals readAll(std::string_view bytes) {
   }
 }
 
-Totals readBatches(rxsplit::CsvReader* reader) {
+Totals readBatches(rxsplit::CsvReader* reader, bool hashed) {
   rxsplit::CsvBatch batches[2];
   Totals totals;
+  totals.hashed = hashed;
   for (int n = 0;; n ^= 1) {
     rxsplit::CsvBatch& batch = batches[n];
     reader->nextBatch(&batch);
@@ -80,11 +88,11 @@ Totals readBatches(rxsplit::CsvReader* reader) {
   }
 }
 
-Totals readAllBatches(std::string_view bytes, bool halvesAside) {
+Totals readAllBatches(std::string_view bytes, bool halvesAside, bool hashed) {
   rxsplit::StringSource source(bytes);
   rxsplit::CsvReader reader("report.csv", &source);
   const rxsplit::SecondThread second;
-  if (!halvesAside || !second.available()) return readBatches(&reader);
+  if (!halvesAside || !second.available()) return readBatches(&reader, hashed);
   std::atomic<bool> done{false};
   Totals totals;
   const bool ran = second.run(
@@ -98,10 +106,10 @@ Totals readAllBatches(std::string_view bytes, bool halvesAside) {
         }
       },
       [&] {
-        totals = readBatches(&reader);
+        totals = readBatches(&reader, hashed);
         done = true;
       });
-  return ran ? totals : readBatches(&reader);
+  return ran ? totals : readBatches(&reader, hashed);
 }
 
 }  // namespace
@@ -124,15 +132,24 @@ int main(int argc, char** argv) {
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  auto read = [&](bool hashed) {
+    return batches ? readAllBatches(bytes, halves, hashed) : readAll(bytes, hashed);
+  };
   double best = 0;
-  Totals totals;
+  std::uint64_t sizes = 0;
   for (int i = 0; i < reps; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    totals = batches ? readAllBatches(bytes, halves) : readAll(bytes);
+    const Totals timed = read(false);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (i == 0 || ms < best) best = ms;
+    if (i != 0 && timed.digest != sizes) {
+      std::fprintf(stderr, "csvread: the reps read different cells\n");
+      return 1;
+    }
+    sizes = timed.digest;
   }
+  const Totals totals = read(true);
   std::printf("%" PRIu64 " records, %" PRIu64 " cells, digest %016" PRIx64
               ", best %.1f ms (%.1f MB/s)\n",
               totals.records, totals.cells, totals.digest, best,

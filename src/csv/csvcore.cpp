@@ -172,57 +172,108 @@ void CsvCore::feed(std::span<const char> bytes) {
 
 void CsvCore::endInput() { inputEnded_ = true; }
 
+// A record cut with as many cells as records have needs no more of
+// endRecord, which fixes the count or fails.
+inline CsvFound CsvCore::cutFound() {
+  return cellCount_ == expectedCells_ ? CsvFound::Record : endRecord();
+}
+
 CsvFound CsvCore::next() {
   if (failed_) return CsvFound::Fault;
-  if (state_ == State::RecordStart && cutScannedRecord()) return endRecord();
+  if (state_ == State::RecordStart) {
+    views_.clear();
+    if (cutScannedRecord(&views_)) return cutFound();
+  }
   return walkTable();
 }
 
+CsvFound CsvCore::next(std::vector<std::string_view>* cells) {
+  if (failed_) return CsvFound::Fault;
+  if (state_ == State::RecordStart && cutScannedRecord(cells)) return cutFound();
+  const CsvFound found = walkTable();
+  if (found == CsvFound::Record) appendCells(cells);
+  return found;
+}
+
 // A record that starts at pos_ and ends with a line feed in the piece, and
-// covers no trouble of the scan, has the cells between the ends the scan
-// found, less their quotes and the CR of a CRLF: the table would give
-// exactly those. Any other record is left to the table.
-bool CsvCore::cutScannedRecord() {
+// covers no trouble of the scan but doubled quotes, has the cells between
+// the ends the scan found, less their quotes and the CR of a CRLF, each
+// doubled quote read as one: the table would give exactly those. Any other
+// record is left to the table. A cell that starts with a quote ends with
+// one (the end after it is outside quotes), before the CR of a CRLF if the
+// record ends there; an empty cell's first byte is its end.
+bool CsvCore::cutScannedRecord(std::vector<std::string_view>* cells) {
   if (pos_ >= len_ || bytes_[pos_] == '\n' || !scanPiece()) return false;
   const char* const bytes = bytes_;
-  const std::uint32_t* ends = index_.ends().data();
-  const std::uint32_t* troubles = index_.troubles().data();
+  const std::uint32_t* const ends = index_.ends().data();
   const auto start = static_cast<std::uint32_t>(pos_);
   std::size_t i = endAt_;
   while (ends[i] < start) ++i;
-  while (troubles[troubleAt_] < start) ++troubleAt_;
-  std::size_t n = 0;
+  const std::size_t first = cells->size();
   std::size_t begin = start;
-  std::string_view* cells = views_.data();
-  std::size_t room = views_.size();
-  for (;; ++i) {
-    const std::uint32_t end = ends[i];
-    if (end == CsvScanIndex::kNone) return false;  // the record runs past the piece
-    std::size_t size = end - begin;
-    const bool lineEnd = bytes[end] == '\n';
-    if (lineEnd && size != 0 && bytes[end - 1] == '\r') --size;
-    if (size != 0 && bytes[begin] == '"') {
-      ++begin;
-      size -= 2;
+  std::uint32_t end = ends[i];
+  for (;; end = ends[++i]) {
+    if (end == CsvScanIndex::kNone) {  // the record runs past the piece
+      cells->resize(first);
+      return false;
     }
-    if (n == room) [[unlikely]] {
-      views_.resize(2 * n + 8);
-      cells = views_.data();
-      room = views_.size();
-    }
-    cells[n++] = std::string_view(bytes + begin, size);
+    if (bytes[end] == '\n') break;
+    const std::size_t quoted = bytes[begin] == '"';
+    cells->emplace_back(bytes + begin + quoted, end - begin - 2 * quoted);
     begin = end + std::size_t{1};
-    if (lineEnd) break;
   }
-  if (troubles[troubleAt_] < begin) return false;
-  endAt_ = i + 1;
-  cellCount_ = n;
-  cut_ = true;
+  // The record's first byte is no line feed, so the byte before an empty
+  // last cell is a comma.
+  const std::size_t quoted = bytes[begin] == '"';
+  const std::size_t cr = bytes[end - 1] == '\r';
+  cells->emplace_back(bytes + begin + quoted, end - begin - cr - 2 * quoted);
+  const std::size_t after = end + std::size_t{1};
+  const std::uint32_t* const troubles = index_.troubles().data();
+  const std::uint32_t* const doubled = index_.doubled().data();
+  while (troubles[troubleAt_] < start) ++troubleAt_;
+  while (doubled[doubledAt_] < start) ++doubledAt_;
+  const std::size_t firstDoubled = doubledAt_;
+  for (; troubles[troubleAt_] < after; ++troubleAt_, ++doubledAt_) {
+    if (troubles[troubleAt_] != doubled[doubledAt_]) {
+      cells->resize(first);
+      return false;
+    }
+  }
+  cellCount_ = cells->size() - first;
   copyCount_ = 0;
+  if (doubledAt_ != firstDoubled) undouble(cells->data() + first, firstDoubled, doubledAt_);
+  endAt_ = i + 1;
+  cut_ = true;
   recordLine_ = line_;
-  startLine(begin - 1);
-  pos_ = begin;
+  startLine(end);
+  pos_ = after;
   return true;
+}
+
+// The cells of a cut record that hold the doubled quotes doubled()[from,
+// to) become copies, each doubled quote one. The views are taken once all
+// copies are made, as copies_ may move its strings as it grows.
+void CsvCore::undouble(std::string_view* cells, std::size_t from, std::size_t to) {
+  const std::uint32_t* const doubled = index_.doubled().data();
+  cutCopyCells_.clear();
+  std::size_t k = 0;
+  for (std::size_t d = from; d < to; ++k) {
+    const char* const second = bytes_ + doubled[d];
+    while (cells[k].data() + cells[k].size() <= second) ++k;
+    if (copyCount_ == copies_.size()) copies_.emplace_back();
+    std::string& copy = copies_[copyCount_++];
+    cutCopyCells_.push_back(k);
+    const char* run = cells[k].data();
+    const char* const cellEnd = run + cells[k].size();
+    copy.clear();
+    for (; d < to && bytes_ + doubled[d] < cellEnd; ++d) {
+      const char* const quote = bytes_ + doubled[d];
+      copy.append(run, quote);
+      run = quote + 1;
+    }
+    copy.append(run, cellEnd);
+  }
+  for (std::size_t c = 0; c < copyCount_; ++c) cells[cutCopyCells_[c]] = copies_[c];
 }
 
 // The index is made once a piece, at the first record start in it; every
@@ -234,6 +285,7 @@ bool CsvCore::scanPiece() {
   scanned_ = true;
   endAt_ = 0;
   troubleAt_ = 0;
+  doubledAt_ = 0;
   return true;
 }
 

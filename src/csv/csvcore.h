@@ -66,6 +66,9 @@ class CsvCore {
   /// of it (the cells of the record open at its end, the column of an open
   /// quote) it has copied or counted.
   CsvFound next();
+  /// next(), with the cells of a record put after what `cells` holds
+  /// instead of kept for cells(); on a fault `cells` may hold more.
+  CsvFound next(std::vector<std::string_view>* cells);
 
   /// The cells of the record last found (valid until the next call).
   void cells(std::vector<std::string_view>* cells) const;
@@ -79,6 +82,10 @@ class CsvCore {
   /// copies only for later records.
   template <typename Take>
   void takeCopies(Take take) {
+    if (cut_) {
+      for (std::size_t c = 0; c < copyCount_; ++c) take(cutCopyCells_[c], copies_[c]);
+      return;
+    }
     for (std::size_t i = 0; copyCount_ != 0 && i < cellCount_; ++i) {
       if (record_[i].copy != Cell::kView) take(i, copies_[record_[i].copy]);
     }
@@ -116,7 +123,9 @@ class CsvCore {
   };
 
   // The steps of next().
-  bool cutScannedRecord();
+  bool cutScannedRecord(std::vector<std::string_view>* cells);
+  CsvFound cutFound();
+  void undouble(std::string_view* cells, std::size_t from, std::size_t to);
   bool scanPiece();
   CsvFound walkTable();
   std::optional<CsvFound> act(CsvAction action, int c, std::size_t at);
@@ -147,6 +156,7 @@ class CsvCore {
   bool scanned_ = false;   // the index is of this piece
   std::size_t endAt_ = 0;  // the first place in the index not before pos_
   std::size_t troubleAt_ = 0;
+  std::size_t doubledAt_ = 0;
 
   std::int64_t line_ = 1;  // line of the next byte
   std::int64_t recordLine_ = 0;
@@ -166,9 +176,12 @@ class CsvCore {
   std::size_t expectedCells_ = 0;
   std::vector<Cell> record_;
   std::size_t cellCount_ = 0;
-  // A record cut from the index holds views only, kept as they are handed out.
+  // A record cut from the index is kept as the views it is handed out as
+  // (in views_ for next() without cells), its copies made for the cells in
+  // cutCopyCells_.
   bool cut_ = false;
   std::vector<std::string_view> views_;
+  std::vector<std::size_t> cutCopyCells_;
   Cell* cell_ = nullptr;
   std::vector<std::string> copies_;  // reused from record to record
   std::size_t copyCount_ = 0;

@@ -31,9 +31,8 @@ Error CsvReader::readRecord(std::vector<std::string_view>* cells, bool* gotRecor
   *gotRecord = false;
   if (error_) return error_;
   for (;;) {
-    switch (core_.next()) {
+    switch (core_.next(cells)) {
       case CsvFound::Record:
-        core_.appendCells(cells);
         *gotRecord = true;
         return {};
       case CsvFound::End:
@@ -130,14 +129,14 @@ void CsvReader::readSecondHalf(const char* bytes, std::size_t size) {
   halfBatch_.clear();
   halfCopies_.clear();
   CsvBatch& batch = halfBatch_;
-  while (halfCore_.next() == CsvFound::Record) {
-    const std::size_t first = batch.cells_.size();
-    halfCore_.appendCells(&batch.cells_);
+  std::size_t first = 0;
+  while (halfCore_.next(&batch.cells_) == CsvFound::Record) {
     halfCore_.takeCopies([&](std::size_t i, std::string& copied) {
       batch.newCopy().swap(copied);
       halfCopies_.push_back(first + i);
     });
-    batch.records_.push_back({batch.cells_.size(), halfCore_.recordLine()});
+    first = batch.cells_.size();
+    batch.records_.push_back({first, halfCore_.recordLine()});
   }
 }
 

@@ -116,10 +116,11 @@ struct Carry {
 struct Found {
   std::uint64_t ends;
   std::uint64_t troubles;
+  std::uint64_t doubled;
 };
 
-inline Found structure(const Masks& m, Carry* carry) {
-  const std::uint64_t inside = prefixXor(m.quote) ^ carry->inside;
+inline Found structure(std::uint64_t quoteParity, const Masks& m, Carry* carry) {
+  const std::uint64_t inside = quoteParity ^ carry->inside;
   const std::uint64_t ends = (m.comma | m.lf) & ~inside;
   const std::uint64_t lineEnds = m.lf & ~inside;
   const std::uint64_t opening = m.quote & inside;
@@ -136,7 +137,7 @@ inline Found structure(const Masks& m, Carry* carry) {
   carry->lineEnd = lineEnds >> 63;
   carry->closing = closing >> 63;
   carry->cr = m.cr >> 63;
-  return {ends, troubles};
+  return {ends, troubles, m.quote & afterClosing};
 }
 
 inline std::size_t writePlaces(std::uint64_t bits, std::uint32_t base, std::uint32_t* out) {
@@ -148,7 +149,109 @@ inline std::size_t writePlaces(std::uint64_t bits, std::uint32_t base, std::uint
   return n;
 }
 
-using MasksOf = Masks (*)(const char*);
+/// What the steps of one scan write.
+struct Lists {
+  std::uint32_t* ends;  // room for every byte, and 8 places more
+  std::size_t endCount;
+  std::vector<std::uint32_t>* troubles;
+  std::size_t troubleCount;
+  std::vector<std::uint32_t>* doubled;
+  std::size_t doubledCount;
+};
+
+#if defined(__GNUC__) || defined(__clang__)
+#define RXSPLIT_SCAN_INLINE __attribute__((always_inline)) inline
+#else
+#define RXSPLIT_SCAN_INLINE inline
+#endif
+
+/// The steps from `from` to `to`, each step's masks by Width::masks and its
+/// ends written by Width::writeEnds; one loop a width, so that its masks are
+/// made in the loop.
+template <typename Width>
+RXSPLIT_SCAN_INLINE void scanSteps(const char* bytes, std::size_t from, std::size_t to,
+                                   Lists* lists) {
+  Carry carry;
+  char last[64];
+  for (std::size_t at = from; at < to; at += 64) {
+    const char* data = bytes + at;
+    std::uint64_t valid = ~std::uint64_t{0};
+    if (to - at < 64) {
+      // The last bytes, padded with bytes the scan passes over.
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, data, to - at);
+      data = last;
+      valid = (std::uint64_t{1} << (to - at)) - 1;
+    }
+    const Masks masks = Width::masks(data);
+    const Found found = structure(Width::inside(masks.quote), masks, &carry);
+    const auto base = static_cast<std::uint32_t>(at);
+    lists->endCount += Width::writeEnds(found.ends & valid, base, lists->ends + lists->endCount);
+    if (const std::uint64_t troubles = found.troubles & valid; troubles != 0) [[unlikely]] {
+      std::vector<std::uint32_t>& list = *lists->troubles;
+      if (list.size() < lists->troubleCount + 65) list.resize(2 * list.size() + 65);
+      lists->troubleCount += writePlaces(troubles, base, list.data() + lists->troubleCount);
+      if (const std::uint64_t doubled = found.doubled & valid; doubled != 0) {
+        std::vector<std::uint32_t>& pairs = *lists->doubled;
+        if (pairs.size() < lists->doubledCount + 65) pairs.resize(2 * pairs.size() + 65);
+        lists->doubledCount += writePlaces(doubled, base, pairs.data() + lists->doubledCount);
+      }
+    }
+  }
+}
+
+struct ByBytes {
+  static Masks masks(const char* data) { return masksByBytes(data); }
+  static std::uint64_t inside(std::uint64_t quotes) { return prefixXor(quotes); }
+  static std::size_t writeEnds(std::uint64_t bits, std::uint32_t base, std::uint32_t* out) {
+    return writePlaces(bits, base, out);
+  }
+};
+
+void scanByBytes(const char* bytes, std::size_t from, std::size_t to, Lists* lists) {
+  scanSteps<ByBytes>(bytes, from, to, lists);
+}
+
+#if defined(RXSPLIT_SCAN_SSE2)
+struct BySse2 : ByBytes {
+  static Masks masks(const char* data) { return masksSse2(data); }
+};
+
+void scanSse2(const char* bytes, std::size_t from, std::size_t to, Lists* lists) {
+  scanSteps<BySse2>(bytes, from, to, lists);
+}
+#endif
+
+#if defined(RXSPLIT_SCAN_AVX2)
+#define RXSPLIT_SCAN_AVX2_TARGET __attribute__((target("avx2,bmi,popcnt,pclmul")))
+struct ByAvx2 {
+  RXSPLIT_SCAN_AVX2_TARGET static Masks masks(const char* data) { return masksAvx2(data); }
+  // The carry-less product with all ones is the prefix XOR.
+  RXSPLIT_SCAN_AVX2_TARGET static std::uint64_t inside(std::uint64_t quotes) {
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(quotes)),
+                                                 _mm_set1_epi8(-1), 0);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+  }
+  // Eight places at a time whatever the bits: fewer branches the processor
+  // can miss. The places past the count are written over later.
+  RXSPLIT_SCAN_AVX2_TARGET static std::size_t writeEnds(std::uint64_t bits, std::uint32_t base,
+                                                        std::uint32_t* out) {
+    const auto count = static_cast<std::size_t>(std::popcount(bits));
+    for (std::size_t n = 0; n < count; n += 8) {
+      for (std::size_t k = 0; k < 8; ++k) {
+        out[n + k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+    }
+    return count;
+  }
+};
+
+RXSPLIT_SCAN_AVX2_TARGET void scanAvx2(const char* bytes, std::size_t from, std::size_t to,
+                                       Lists* lists) {
+  scanSteps<ByAvx2>(bytes, from, to, lists);
+}
+#endif
 
 }  // namespace
 
@@ -166,7 +269,8 @@ bool csvScanAvailable(CsvScanWidth width) {
       return kSse2;
     case CsvScanWidth::Avx2:
 #if defined(RXSPLIT_SCAN_AVX2)
-      return __builtin_cpu_supports("avx2") != 0;
+      return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
+             __builtin_cpu_supports("popcnt") != 0 && __builtin_cpu_supports("pclmul") != 0;
 #else
       return false;
 #endif
@@ -185,38 +289,32 @@ CsvScanWidth widestCsvScan() {
 }
 
 void CsvScanIndex::scan(CsvScanWidth width, const char* bytes, std::size_t from, std::size_t to) {
-  MasksOf masksOf = masksByBytes;
-#if defined(RXSPLIT_SCAN_SSE2)
-  if (width == CsvScanWidth::Sse2) masksOf = masksSse2;
-#endif
-#if defined(RXSPLIT_SCAN_AVX2)
-  if (width == CsvScanWidth::Avx2) masksOf = masksAvx2;
-#endif
   const std::size_t size = to > from ? to - from : 0;
-  if (ends_.size() < size + 1) ends_.resize(size + 1);
+  if (ends_.size() < size + 9) ends_.resize(size + 9);
   if (troubles_.size() < 65) troubles_.resize(65);
-  endCount_ = 0;
-  troubleCount_ = 0;
-  Carry carry;
-  auto take = [&](const Masks& masks, std::size_t at, std::uint64_t valid) {
-    const Found found = structure(masks, &carry);
-    const auto base = static_cast<std::uint32_t>(at);
-    endCount_ += writePlaces(found.ends & valid, base, ends_.data() + endCount_);
-    if (const std::uint64_t troubles = found.troubles & valid; troubles != 0) {
-      if (troubles_.size() < troubleCount_ + 65) troubles_.resize(2 * troubles_.size() + 65);
-      troubleCount_ += writePlaces(troubles, base, troubles_.data() + troubleCount_);
-    }
-  };
-  std::size_t at = from;
-  for (; at + 64 <= to; at += 64) take(masksOf(bytes + at), at, ~std::uint64_t{0});
-  if (at < to) {
-    // The last bytes, padded with bytes the scan passes over.
-    char last[64] = {};
-    std::memcpy(last, bytes + at, to - at);
-    take(masksOf(last), at, (std::uint64_t{1} << (to - at)) - 1);
+  if (doubled_.size() < 65) doubled_.resize(65);
+  Lists lists{ends_.data(), 0, &troubles_, 0, &doubled_, 0};
+  switch (width) {
+#if defined(RXSPLIT_SCAN_AVX2)
+    case CsvScanWidth::Avx2:
+      scanAvx2(bytes, from, to, &lists);
+      break;
+#endif
+#if defined(RXSPLIT_SCAN_SSE2)
+    case CsvScanWidth::Sse2:
+      scanSse2(bytes, from, to, &lists);
+      break;
+#endif
+    default:
+      scanByBytes(bytes, from, to, &lists);
+      break;
   }
+  endCount_ = lists.endCount;
+  troubleCount_ = lists.troubleCount;
+  doubledCount_ = lists.doubledCount;
   ends_[endCount_] = kNone;
   troubles_[troubleCount_] = kNone;
+  doubled_[doubledCount_] = kNone;
 }
 
 }  // namespace rxsplit

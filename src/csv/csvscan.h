@@ -33,6 +33,13 @@ CsvScanWidth widestCsvScan();
 /// (marked at the byte after it) and a CR that starts a line. Both end with
 /// UINT32_MAX. A record that covers no trouble has exactly the cells the
 /// grammar gives it; any other the grammar must read byte by byte.
+///
+/// doubled() holds, also in order and ending with UINT32_MAX, the troubles
+/// that are a quote right after a closing one: the second quote of a
+/// doubled quote. A record whose troubles are all doubled() still has the
+/// cells between its ends, less their quotes, with each doubled quote read
+/// as one: no other trouble can stand at such a place, and the quote keeps
+/// the cell open as the grammar does.
 class CsvScanIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -44,13 +51,16 @@ class CsvScanIndex {
 
   std::span<const std::uint32_t> ends() const { return {ends_.data(), endCount_ + 1}; }
   std::span<const std::uint32_t> troubles() const { return {troubles_.data(), troubleCount_ + 1}; }
+  std::span<const std::uint32_t> doubled() const { return {doubled_.data(), doubledCount_ + 1}; }
 
  private:
   // Sized for the worst case once, so the scan writes without checking.
   std::vector<std::uint32_t> ends_;
   std::vector<std::uint32_t> troubles_;
+  std::vector<std::uint32_t> doubled_;
   std::size_t endCount_ = 0;
   std::size_t troubleCount_ = 0;
+  std::size_t doubledCount_ = 0;
 };
 
 }  // namespace rxsplit

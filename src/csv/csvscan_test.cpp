@@ -31,6 +31,7 @@ std::string nameOf(CsvScanWidth width) {
 struct Places {
   std::vector<std::uint32_t> ends;
   std::vector<std::uint32_t> troubles;
+  std::vector<std::uint32_t> doubled;
   bool operator==(const Places&) const = default;
 };
 
@@ -38,11 +39,14 @@ Places placesOf(CsvScanWidth width, const std::string& text, std::size_t from, s
   CsvScanIndex index;
   index.scan(width, text.data(), from, to);
   Places places{{index.ends().begin(), index.ends().end()},
-                {index.troubles().begin(), index.troubles().end()}};
+                {index.troubles().begin(), index.troubles().end()},
+                {index.doubled().begin(), index.doubled().end()}};
   EXPECT_EQ(CsvScanIndex::kNone, places.ends.back());
   EXPECT_EQ(CsvScanIndex::kNone, places.troubles.back());
+  EXPECT_EQ(CsvScanIndex::kNone, places.doubled.back());
   places.ends.pop_back();
   places.troubles.pop_back();
+  places.doubled.pop_back();
   return places;
 }
 
@@ -53,23 +57,26 @@ TEST(CsvScan, FindsTheEndsAndTroublesOfAPiece) {
   };
   const Case cases[] = {
       {"", {}},
-      {"a,b\nc,d\n", {{1, 3, 5, 7}, {}}},
+      {"a,b\nc,d\n", {{1, 3, 5, 7}, {}, {}}},
       // Commas and line feeds inside quotes end nothing; a line feed there is trouble.
-      {"\"a,b\",c\n", {{5, 7}, {}}},
-      {"\"a\nb\",c\n", {{5, 7}, {2}}},
-      // A doubled quote: the byte after the first quote is no end.
-      {"\"a\"\"b\"\n", {{6}, {3}}},
-      {"a\"b\n", {{}, {1, 3}}},       // a bare quote opens no cell, and what follows is inside
-      {"\"a\"x,b\n", {{4, 6}, {3}}},  // text after a closing quote
+      {"\"a,b\",c\n", {{5, 7}, {}, {}}},
+      {"\"a\nb\",c\n", {{5, 7}, {2}, {}}},
+      // A doubled quote: the byte after the first quote is no end, and the
+      // second quote is named as one of a doubled quote.
+      {"\"a\"\"b\"\n", {{6}, {3}, {3}}},
+      {"\"\"\"\",\"a\"\"\"\n", {{4, 10}, {2, 8}, {2, 8}}},
+      {"a\"\"b\n", {{4}, {1, 3}, {}}},    // a bare quote: the quote after it is no doubled one
+      {"a\"b\n", {{}, {1, 3}, {}}},       // a bare quote opens no cell, and what follows is inside
+      {"\"a\"x,b\n", {{4, 6}, {3}, {}}},  // text after a closing quote
       // A CRLF end is no trouble; a CR elsewhere, or one that starts a line, is.
-      {"a,b\r\nc\r\n", {{1, 4, 7}, {}}},
-      {"a\rb\n", {{3}, {2}}},
-      {"a\n\r\nb\n", {{1, 3, 5}, {2}}},
-      {"\r\n", {{1}, {0}}},
-      {"\"a\r\nb\"\n", {{6}, {2, 3}}},
-      {"\"a\"\r\n", {{4}, {}}},
+      {"a,b\r\nc\r\n", {{1, 4, 7}, {}, {}}},
+      {"a\rb\n", {{3}, {2}, {}}},
+      {"a\n\r\nb\n", {{1, 3, 5}, {2}, {}}},
+      {"\r\n", {{1}, {0}, {}}},
+      {"\"a\r\nb\"\n", {{6}, {2, 3}, {}}},
+      {"\"a\"\r\n", {{4}, {}, {}}},
       // The last byte a closing quote: what follows is not seen.
-      {"a,\"b\"", {{1}, {}}},
+      {"a,\"b\"", {{1}, {}, {}}},
   };
   for (const Case& c : cases) {
     for (CsvScanWidth width : kWidths) {
@@ -132,6 +139,10 @@ TEST(CsvScan, TheCoreCutsTheRecordsTheTableReads) {
       "a,b\nc,d\n\r\ne,f\n\r\n",
       "a,b\n\"x\ny\",\"p,q\"\nc,d\n",
       "a,b\n\"x\"\"y\",z\n\"\"\"\",\"\"\n",
+      "a,b\n\"x\"\"y\"\"\",\"\"\"\"\"\"\r\n\"\"\"\"\"\"\"\"\"\",\"x\"\"\"\n",
+      "a,b\nc,\"d\"\"e\"\"\n\"f\"\"\"x,g\n",
+      "a,b\nc\"\"d,e\n",
+      "a,b,c\n\"\"\"\",x,\"y\"\"z\"\n",
       "a,b\n\"x\r\ny\",z\nc,d\n",
       ",\n,\r\n\r,\r\n",
       "a,b\nc\rd,e\n",
