@@ -214,10 +214,16 @@ class SalesBuilder {
 
   void add(std::span<const ConvertedRow> rows) {
     // Once the index is far larger than the cache a lookup waits for the
-    // memory on most rows; asked for ahead, the slots are at hand.
-    for (const ConvertedRow& row : rows) index_.prefetch(row.key);
-    for (const ConvertedRow& row : rows) {
-      auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
+    // memory on most rows; asked for ahead, the slots are at hand. The keys'
+    // hashes are kept from that pass for the lookups.
+    hashes_.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      hashes_[i] = SaleIndex::hashOf(rows[i].key);
+      index_.prefetchHash(hashes_[i]);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ConvertedRow& row = rows[i];
+      auto [position, isNew] = index_.findOrAdd(row.key, hashes_[i], sales_->size());
       if (isNew) {
         const TransactionNumber base =
             makeInvoiceNumbers(row.storeNumber, row.dayOfYear, row.key.din);
@@ -233,6 +239,7 @@ class SalesBuilder {
   SalesList* sales_;
   SaleIndex index_;
   IssuedNumbers numbers_;
+  std::vector<std::uint64_t> hashes_;  // of the rows being added
 };
 
 /// The records of `reader`, converted and merged on this thread, a batch
