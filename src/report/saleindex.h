@@ -59,7 +59,6 @@ class SaleIndex {
   }
 
  private:
-
   FlatHashIndex index_;
   const SalesList* sales_;
 };
