@@ -85,9 +85,7 @@ class RowConverter {
       scanHeader(cells);
       return {};
     }
-    std::size_t width = cells.size();
-    if (dinColumn_ < width && qtyColumn_ < width && periodColumn_ < width &&
-        customerColumn_ < width) {
+    if (lastColumn_ < cells.size()) {
       std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
       std::optional<double> qty = din ? quantityOf(cells[qtyColumn_]) : std::nullopt;
       const PeriodCell* period = qty ? periodOf(line, cells[periodColumn_]) : nullptr;
@@ -131,6 +129,7 @@ class RowConverter {
         hasDispensed = true;
       }
     }
+    lastColumn_ = std::max({customerColumn_, periodColumn_, dinColumn_, qtyColumn_});
     bool complete = hasCustomer && hasPeriod && hasPillID && hasDispensed;
     if (complete) foundSalesData_ = true;
     return complete;
@@ -191,6 +190,8 @@ class RowConverter {
   std::size_t periodColumn_ = 0;
   std::size_t dinColumn_ = 0;
   std::size_t qtyColumn_ = 0;
+  // The greatest of the four: a record with a cell there has all four.
+  std::size_t lastColumn_ = 0;
   bool foundSalesData_ = false;
   DayFirstDates dayFirstDates_;
   ShortCellCache<double> quantityByCell_;
