@@ -8,7 +8,7 @@
 namespace rxsplit {
 
 /// Whether two texts of `size` bytes are the same; short ones, as the cells
-/// that caches compare are, in a word or two without a call.
+/// that caches compare are, in a few words without a call.
 inline bool sameBytes(const char* a, const char* b, std::size_t size) {
   if (size >= 8 && size <= 16) {
     std::uint64_t wordsA[2], wordsB[2];
@@ -17,6 +17,15 @@ inline bool sameBytes(const char* a, const char* b, std::size_t size) {
     std::memcpy(&wordsB[0], b, 8);
     std::memcpy(&wordsB[1], b + size - 8, 8);
     return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1])) == 0;
+  }
+  if (size > 16 && size <= 32) {
+    std::uint64_t wordsA[4], wordsB[4];
+    std::memcpy(&wordsA[0], a, 16);
+    std::memcpy(&wordsA[2], a + size - 16, 16);
+    std::memcpy(&wordsB[0], b, 16);
+    std::memcpy(&wordsB[2], b + size - 16, 16);
+    return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1]) | (wordsA[2] ^ wordsB[2]) |
+            (wordsA[3] ^ wordsB[3])) == 0;
   }
   return std::memcmp(a, b, size) == 0;
 }

@@ -47,9 +47,10 @@ std::vector<std::string> nearTexts() {
 }
 
 TEST(SameBytes, TellsEveryByteAtEveryPlace) {
-  for (std::size_t size = 0; size <= 24; ++size) {
+  for (std::size_t size = 0; size <= 40; ++size) {
     const std::string text(size, 'x');
-    EXPECT_TRUE(sameBytes(text.data(), text.data(), size)) << size;
+    const std::string copy(size, 'x');
+    EXPECT_TRUE(sameBytes(text.data(), copy.data(), size)) << size;
     for (std::size_t place = 0; place < size; ++place) {
       std::string other = text;
       other[place] = 'y';

@@ -289,37 +289,7 @@ std::optional<double> convertNumber(const NumberText& text) {
   return value;
 }
 
-/// Whether the eight bytes of `word` are all ASCII digits: each byte's high
-/// nibble 3 and, six added, still 3 (so its low nibble at most 9).
-bool allDigits(std::uint64_t word) {
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
-  constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
-  return (word & kHigh) == kThrees && ((word + 0x0606060606060606ULL) & kHigh) == kThrees;
-}
-
-/// The value of eight ASCII digits loaded little-endian, the first digit in
-/// the lowest byte: pairs, then fours, then the eight, each a multiply.
-std::uint64_t eightDigitsValue(std::uint64_t word) {
-  word -= 0x3030303030303030ULL;
-  word = (word * 10) + (word >> 8);
-  return (((word & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-          (((word >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-         32;
-}
-
 }  // namespace
-
-std::optional<std::int64_t> parseDin(std::string_view cell) {
-  // A DIN is eight digits: most cells are read in one word.
-  if constexpr (std::endian::native == std::endian::little) {
-    if (cell.size() == 8) {
-      std::uint64_t word;
-      std::memcpy(&word, cell.data(), sizeof word);
-      if (allDigits(word)) return static_cast<std::int64_t>(eightDigitsValue(word));
-    }
-  }
-  return parseDinDigitByDigit(cell);
-}
 
 std::optional<std::int64_t> parseDinDigitByDigit(std::string_view cell) {
   std::string_view digits = cell;

@@ -1,19 +1,55 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
 namespace rxsplit {
 
-/// The DIN cell, unchanged: an optional "+" or "-", then one or more ASCII
-/// digits (leading zeros allowed) and nothing else, within 64 bits.
-/// Eight plain digits, the common cell, are read a word at a time.
-std::optional<std::int64_t> parseDin(std::string_view cell);
-
 /// parseDin read one character at a time, for every cell: the rule that
 /// parseDin's word at a time is held to.
 std::optional<std::int64_t> parseDinDigitByDigit(std::string_view cell);
+
+namespace dinword {
+
+/// Whether the eight bytes of `word` are all ASCII digits: each byte's high
+/// nibble 3 and, six added, still 3 (so its low nibble at most 9).
+inline bool allDigits(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
+  return (word & kHigh) == kThrees && ((word + 0x0606060606060606ULL) & kHigh) == kThrees;
+}
+
+/// The value of eight ASCII digits loaded little-endian, the first digit in
+/// the lowest byte: pairs, then fours, then the eight, each a multiply.
+inline std::uint64_t eightDigitsValue(std::uint64_t word) {
+  word -= 0x3030303030303030ULL;
+  word = (word * 10) + (word >> 8);
+  return (((word & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+          (((word >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+}  // namespace dinword
+
+/// The DIN cell, unchanged: an optional "+" or "-", then one or more ASCII
+/// digits (leading zeros allowed) and nothing else, within 64 bits.
+/// Eight plain digits, the common cell, are read a word at a time, here
+/// where the row is converted rather than through a call.
+inline std::optional<std::int64_t> parseDin(std::string_view cell) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (cell.size() == 8) {
+      std::uint64_t word;
+      std::memcpy(&word, cell.data(), sizeof word);
+      if (dinword::allDigits(word)) {
+        return static_cast<std::int64_t>(dinword::eightDigitsValue(word));
+      }
+    }
+  }
+  return parseDinDigitByDigit(cell);
+}
 
 /// The quantity cell as the nearest double, a finite value or nothing:
 /// - decimal: optional sign, digits with an optional point (at least one

@@ -85,9 +85,7 @@ class RowConverter {
       scanHeader(cells);
       return {};
     }
-    std::size_t width = cells.size();
-    if (dinColumn_ < width && qtyColumn_ < width && periodColumn_ < width &&
-        customerColumn_ < width) {
+    if (lastColumn_ < cells.size()) {
       std::optional<std::int64_t> din = parseDin(cells[dinColumn_]);
       std::optional<double> qty = din ? quantityOf(cells[qtyColumn_]) : std::nullopt;
       const PeriodCell* period = qty ? periodOf(line, cells[periodColumn_]) : nullptr;
@@ -131,6 +129,7 @@ class RowConverter {
         hasDispensed = true;
       }
     }
+    lastColumn_ = std::max({customerColumn_, periodColumn_, dinColumn_, qtyColumn_});
     bool complete = hasCustomer && hasPeriod && hasPillID && hasDispensed;
     if (complete) foundSalesData_ = true;
     return complete;
@@ -191,6 +190,8 @@ class RowConverter {
   std::size_t periodColumn_ = 0;
   std::size_t dinColumn_ = 0;
   std::size_t qtyColumn_ = 0;
+  // The greatest of the four: a record with a cell there has all four.
+  std::size_t lastColumn_ = 0;
   bool foundSalesData_ = false;
   DayFirstDates dayFirstDates_;
   ShortCellCache<double> quantityByCell_;
@@ -214,10 +215,16 @@ class SalesBuilder {
 
   void add(std::span<const ConvertedRow> rows) {
     // Once the index is far larger than the cache a lookup waits for the
-    // memory on most rows; asked for ahead, the slots are at hand.
-    for (const ConvertedRow& row : rows) index_.prefetch(row.key);
-    for (const ConvertedRow& row : rows) {
-      auto [position, isNew] = index_.findOrAdd(row.key, sales_->size());
+    // memory on most rows; asked for ahead, the slots are at hand. The keys'
+    // hashes are kept from that pass for the lookups.
+    hashes_.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      hashes_[i] = SaleIndex::hashOf(rows[i].key);
+      index_.prefetchHash(hashes_[i]);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ConvertedRow& row = rows[i];
+      auto [position, isNew] = index_.findOrAdd(row.key, hashes_[i], sales_->size());
       if (isNew) {
         const TransactionNumber base =
             makeInvoiceNumbers(row.storeNumber, row.dayOfYear, row.key.din);
@@ -233,6 +240,7 @@ class SalesBuilder {
   SalesList* sales_;
   SaleIndex index_;
   IssuedNumbers numbers_;
+  std::vector<std::uint64_t> hashes_;  // of the rows being added
 };
 
 /// The records of `reader`, converted and merged on this thread, a batch

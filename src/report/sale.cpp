@@ -78,17 +78,14 @@ void SalesList::FreeBlock::operator()(sale* block) const {
   ::operator delete(block, kBlockAlignment);
 }
 
-void SalesList::push_back(const sale& s) {
+void SalesList::addBlock() {
   constexpr std::size_t kBlockBytes = kBlockSales * sizeof(sale);
   static_assert(kBlockBytes == kLargePageSize && 64 % sizeof(sale) == 0);
-  if (size_ == blocks_.size() * kBlockSales) {
-    // Left uninitialised: a block's memory is taken only as sales fill it,
-    // a large page at once where there are.
-    blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockBytes, kBlockAlignment)));
-    preferLargePages(blocks_.back().get(), kBlockBytes);
-  }
-  (*this)[size_] = s;
-  ++size_;
+  // Left uninitialised: a block's memory is taken only as sales fill it,
+  // a large page at once where there are.
+  blocks_.emplace_back(static_cast<sale*>(::operator new(kBlockBytes, kBlockAlignment)));
+  preferLargePages(blocks_.back().get(), kBlockBytes);
+  capacity_ += kBlockSales;
 }
 
 StoreId SalesList::addStore(std::string name) {
@@ -99,6 +96,7 @@ StoreId SalesList::addStore(std::string name) {
 void SalesList::clear() {
   blocks_.clear();
   size_ = 0;
+  capacity_ = 0;
   storeNames_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/prefetch.h"
@@ -97,8 +98,25 @@ struct sale {
 class SalesList {
  public:
   SalesList() = default;
-  SalesList(SalesList&&) noexcept = default;
-  SalesList& operator=(SalesList&&) noexcept = default;
+  // A list moved from is empty.
+  SalesList(SalesList&& other) noexcept
+      : blocks_(std::move(other.blocks_)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        storeNames_(std::move(other.storeNames_)) {
+    other.blocks_.clear();
+    other.storeNames_.clear();
+  }
+  SalesList& operator=(SalesList&& other) noexcept {
+    if (this == &other) return *this;
+    blocks_ = std::move(other.blocks_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    storeNames_ = std::move(other.storeNames_);
+    other.blocks_.clear();
+    other.storeNames_.clear();
+    return *this;
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -110,7 +128,13 @@ class SalesList {
   void prefetch(std::size_t i) const { rxsplit::prefetch(&(*this)[i]); }
 
   /// Appends `s`, whose store must be a number that addStore gave.
-  void push_back(const sale& s);
+  void push_back(const sale& s) {
+    // Here where the merge adds a sale, rather than through a call; a new
+    // block is the rare case.
+    if (size_ == capacity_) addBlock();
+    (*this)[size_] = s;
+    ++size_;
+  }
 
   /// Adds `name` to the table of store names and gives its number; the
   /// caller keeps the names distinct.
@@ -155,8 +179,11 @@ class SalesList {
     void operator()(sale* block) const;
   };
 
+  void addBlock();
+
   std::vector<std::unique_ptr<sale[], FreeBlock>> blocks_;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // the sales the blocks hold room for
   std::vector<std::string> storeNames_;
 };
 

@@ -136,9 +136,27 @@ TEST(SalesList, ManyBlocksOfSalesAndTheirStores) {
 
   SalesList moved = std::move(sales);
   EXPECT_EQ(count, moved.size());
+  EXPECT_EQ(static_cast<std::int64_t>(count - 1), moved[count - 1].din);
   moved.clear();
   EXPECT_TRUE(moved.empty());
   EXPECT_EQ(0u, moved.storeCount());
+  // Cleared, and moved from, a list fills again from its first block.
+  // NOLINTNEXTLINE(bugprone-use-after-move): what a move leaves behind
+  for (SalesList* again : {&moved, &sales}) {
+    EXPECT_TRUE(again->empty());
+    const StoreId store = again->addStore("B");
+    for (std::size_t k = 0; k < 65536 + 1; ++k) {
+      again->push_back(
+          sale{store, 0, static_cast<std::int64_t>(k), 1.0, TransactionNumber::whole(k)});
+    }
+    ASSERT_EQ(65537u, again->size());
+    EXPECT_EQ(65536, (*again)[65536].din);
+    EXPECT_EQ("B", again->storeName((*again)[0]));
+  }
+  SalesList assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(65537u, assigned.size());
+  EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move): a list moved from is empty
 }
 
 }  // namespace

@@ -34,22 +34,31 @@ class SaleIndex {
   /// recorded for it, where the caller then puts a sale with that key.
   /// Returns the position and whether it was recorded.
   std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::size_t position) {
+    return findOrAdd(key, hashOf(key), position);
+  }
+
+  /// findOrAdd with the key's hashOf, worked out already.
+  std::pair<std::size_t, bool> findOrAdd(const SaleKey& key, std::uint64_t hash,
+                                         std::size_t position) {
     return index_.findOrAdd(
-        hashOf(key), [&](std::uint32_t at) { return SaleKey::of((*sales_)[at]) == key; },
+        hash, [&](std::uint32_t at) { return SaleKey::of((*sales_)[at]) == key; },
         static_cast<std::uint32_t>(position));
   }
 
   /// Asks the memory for the slot where a lookup of `key` begins, so that a
   /// lookup made a little later finds it at hand.
-  void prefetch(const SaleKey& key) const { index_.prefetch(hashOf(key)); }
+  void prefetch(const SaleKey& key) const { prefetchHash(hashOf(key)); }
+  /// prefetch of a key by its hashOf.
+  void prefetchHash(std::uint64_t hash) const { index_.prefetch(hash); }
 
- private:
+  /// The hash the index places `key` by.
   static std::uint64_t hashOf(const SaleKey& key) {
     std::uint64_t h = static_cast<std::uint64_t>(key.din) * 0x9E3779B97F4A7C15ULL;
     return h ^ (static_cast<std::uint64_t>(key.store) << 32 | static_cast<std::uint32_t>(key.day)) *
                    0xC2B2AE3D27D4EB4FULL;
   }
 
+ private:
   FlatHashIndex index_;
   const SalesList* sales_;
 };

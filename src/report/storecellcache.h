@@ -1,12 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/cellcache.h"
 #include "report/sale.h"
 
 namespace rxsplit {
@@ -21,15 +24,28 @@ class StoreCellCache {
   static constexpr std::size_t kMaxCells = 4096;
 
   /// The store remembered for `cell`, or nullptr.
-  const StoreId* find(std::string_view cell) const {
+  const StoreId* find(std::string_view cell) {
+    // Most cells are one of the few met last, found by a compare of their
+    // bytes in the slot their first and last bytes choose, without a hash
+    // of the whole text; the slot only points at a text the table holds.
+    Recent* recent = nullptr;
+    if (cell.size() <= kMaxRecentSize) {
+      recent = &recent_[recentSlotOf(cell)];
+      if (recent->length == cell.size() &&
+          sameBytes(texts_.data() + recent->offset, cell.data(), cell.size())) {
+        return &recent->store;
+      }
+    }
     const std::uint64_t hash = hashOf(cell);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash >> shift_;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.hash == 0) return nullptr;
       if (slot.hash == hash && slot.length == cell.size() &&
-          std::memcmp(texts_.data() + slot.offset, cell.data(), cell.size()) == 0) {
-        return &slot.store;
+          sameBytes(texts_.data() + slot.offset, cell.data(), cell.size())) {
+        if (recent == nullptr) return &slot.store;
+        *recent = Recent{slot.offset, slot.length, slot.store};
+        return &recent->store;
       }
     }
   }
@@ -39,8 +55,12 @@ class StoreCellCache {
   void remember(std::string_view cell, StoreId store) {
     if (count_ >= kMaxCells || texts_.size() + cell.size() > kMaxTextBytes) forget();
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    place(Slot{hashOf(cell), static_cast<std::uint32_t>(texts_.size()),
-               static_cast<std::uint32_t>(cell.size()), store});
+    const Slot slot{hashOf(cell), static_cast<std::uint32_t>(texts_.size()),
+                    static_cast<std::uint32_t>(cell.size()), store};
+    place(slot);
+    if (cell.size() <= kMaxRecentSize) {
+      recent_[recentSlotOf(cell)] = Recent{slot.offset, slot.length, slot.store};
+    }
     texts_.append(cell);
     ++count_;
   }
@@ -62,7 +82,35 @@ class StoreCellCache {
     StoreId store;
   };
 
+  // A cell met lately, by where its text stands in texts_.
+  static constexpr std::size_t kRecentSlots = 256;
+  static constexpr std::size_t kMaxRecentSize = 64;
+  static constexpr std::uint32_t kNoRecent = ~std::uint32_t{0};  // the length of an empty slot
+  struct Recent {
+    std::uint32_t offset = 0;
+    std::uint32_t length = kNoRecent;
+    StoreId store = 0;
+  };
+
+  // The slot of a cell of at most kMaxRecentSize bytes, by its size and its
+  // first and last eight bytes (fewer of a shorter cell).
+  static std::size_t recentSlotOf(std::string_view cell) {
+    const std::size_t size = cell.size();
+    const char* at = cell.data();
+    std::uint64_t word = size;
+    if (size >= 8) {
+      word ^= load(at, 8) ^ (load(at + size - 8, 8) * 0xC2B2AE3D27D4EB4FULL);
+    } else if (size >= 4) {
+      word ^= (load(at, 4) << 32) ^ (load(at + size - 4, 4) << 8);
+    } else if (size > 0) {
+      word ^= static_cast<std::uint64_t>(static_cast<unsigned char>(at[0])) << 40 |
+              static_cast<std::uint64_t>(static_cast<unsigned char>(at[size - 1])) << 48;
+    }
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15ULL) >> 56);
+  }
+
   void forget() {
+    std::fill(std::begin(recent_), std::end(recent_), Recent{});
     slots_.assign(kFirstSlots, Slot{});
     shift_ = kFirstShift;
     texts_.clear();
@@ -119,6 +167,7 @@ class StoreCellCache {
     return (h ^ (h >> 29)) | 1;
   }
 
+  Recent recent_[kRecentSlots];
   std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);
   int shift_ = kFirstShift;
   std::string texts_;

@@ -50,23 +50,6 @@ TransactionNumber makeInvoiceNumbers(std::string_view storeNum, int dayNum, std:
   return makeInvoiceNumbers(StoreNumber::of(storeNum), dayNum, din);
 }
 
-TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din) {
-  // The base number without its text: the store's digits after their
-  // leading zeros, then the day (at most three digits, never 0), then the
-  // DIN's last two digits, or its "-" and digit.
-  const auto day = static_cast<std::uint64_t>(dayNum);
-  const std::uint64_t value = std::uint64_t{store.value} * (day < 10    ? 10
-                                                            : day < 100 ? 100
-                                                                        : 1000) +
-                              day;
-  if (din >= 0 || din <= -10) {
-    // The last two digits of |din|, with a leading zero for a DIN below 10.
-    auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
-    return TransactionNumber::fromParts(value * 100 + lastTwo, store.leadingZeros, std::nullopt);
-  }
-  return TransactionNumber::fromParts(value, store.leadingZeros, static_cast<unsigned>(-din));
-}
-
 IssuedNumbers::Block* IssuedNumbers::findBlock(std::uint64_t index) {
   return blocks_.find(index, [index](const Block& block) { return block.index == index; });
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,24 @@ struct StoreNumber {
   static StoreNumber of(std::string_view storeNum);
 };
 
-/// makeInvoiceNumbers of the digits that gave `store`.
-TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din);
+/// makeInvoiceNumbers of the digits that gave `store`; inline, as the merge
+/// makes one for each sale.
+inline TransactionNumber makeInvoiceNumbers(StoreNumber store, int dayNum, std::int64_t din) {
+  // The base number without its text: the store's digits after their
+  // leading zeros, then the day (at most three digits, never 0), then the
+  // DIN's last two digits, or its "-" and digit.
+  const auto day = static_cast<std::uint64_t>(dayNum);
+  const std::uint64_t value = std::uint64_t{store.value} * (day < 10    ? 10
+                                                            : day < 100 ? 100
+                                                                        : 1000) +
+                              day;
+  if (din >= 0 || din <= -10) {
+    // The last two digits of |din|, with a leading zero for a DIN below 10.
+    auto lastTwo = static_cast<unsigned>(din % 100 < 0 ? -(din % 100) : din % 100);
+    return TransactionNumber::fromParts(value * 100 + lastTwo, store.leadingZeros, std::nullopt);
+  }
+  return TransactionNumber::fromParts(value, store.leadingZeros, static_cast<unsigned>(-din));
+}
 
 /// The transaction numbers given out so far, and the rule that makes a new
 /// one unique: a base number that is free is taken as it is (leading zero
