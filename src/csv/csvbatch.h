@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/pagealigned.h"
+#include "csv/csvcore.h"
 #include "error.h"
 
 namespace rxsplit {
@@ -65,10 +66,8 @@ class CsvBatch {
  private:
   friend class CsvReader;
 
-  struct Record {
-    std::size_t end;  // in cells_, or from secondFirst_ on in secondCells_
-    std::int64_t line;
-  };
+  // Its end is in cells_, or from secondFirst_ on in secondCells_.
+  using Record = CsvRecordEnd;
 
   void clear() {
     cells_.clear();

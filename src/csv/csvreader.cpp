@@ -68,6 +68,12 @@ void CsvReader::nextBatch(CsvBatch* batch) {
   batch->clear();
   batch_ = batch;
   for (;;) {
+    core_.cutRecords(&batch->cells_, &batch->records_);
+    core_.takeCutCopies([&](std::size_t i, std::string& copied) {
+      std::string& copy = batch->newCopy();
+      copy.swap(copied);
+      batch->cells_[i] = copy;
+    });
     bool gotRecord = false;
     if (Error err = readRecord(&batch->cells_, &gotRecord)) {
       batch->error_ = std::move(err);
@@ -129,14 +135,19 @@ void CsvReader::readSecondHalf(const char* bytes, std::size_t size) {
   halfBatch_.clear();
   halfCopies_.clear();
   CsvBatch& batch = halfBatch_;
-  std::size_t first = 0;
-  while (halfCore_.next(&batch.cells_) == CsvFound::Record) {
+  for (;;) {
+    halfCore_.cutRecords(&batch.cells_, &batch.records_);
+    halfCore_.takeCutCopies([&](std::size_t i, std::string& copied) {
+      batch.newCopy().swap(copied);
+      halfCopies_.push_back(i);
+    });
+    const std::size_t first = batch.cells_.size();
+    if (halfCore_.next(&batch.cells_) != CsvFound::Record) break;
     halfCore_.takeCopies([&](std::size_t i, std::string& copied) {
       batch.newCopy().swap(copied);
       halfCopies_.push_back(first + i);
     });
-    first = batch.cells_.size();
-    batch.records_.push_back({first, halfCore_.recordLine()});
+    batch.records_.push_back({batch.cells_.size(), halfCore_.recordLine()});
   }
 }
 
