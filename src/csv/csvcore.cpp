@@ -1,5 +1,6 @@
 #include "csv/csvcore.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -288,7 +289,7 @@ void CsvCore::undouble(std::string_view* cells, std::size_t firstIndex, std::siz
 // the line and the places in the index are kept in locals. A record's last
 // end must be a line feed and the ones before it not, so it has exactly
 // that many cells; any other record ends the loop.
-std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells,
+std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells, std::size_t* cellsUsed,
                                 std::vector<CsvRecordEnd>* records) {
   cutCopyCount_ = 0;
   const std::size_t expected = expectedCells_;
@@ -310,9 +311,11 @@ std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells,
   while (doubled[doubledAt_] < begin) ++doubledAt_;
   copyCount_ = 0;
   cutCopyCells_.clear();
-  const std::size_t firstCell = cells->size();
+  const std::size_t firstCell = *cellsUsed;
   const std::size_t firstRecord = records->size();
-  cells->resize(firstCell + room * expected);
+  if (cells->size() < firstCell + room * expected) {
+    cells->resize(std::max(2 * cells->size(), firstCell + room * expected));
+  }
   records->resize(firstRecord + room);
   std::string_view* const cellOut = cells->data() + firstCell;
   CsvRecordEnd* const recordOut = records->data() + firstRecord;
@@ -353,7 +356,7 @@ std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells,
     i += expected;
     begin = after;
   }
-  cells->resize(firstCell + cellCount);
+  *cellsUsed = firstCell + cellCount;
   records->resize(firstRecord + recordCount);
   cutCopyCount_ = copyCount_;
   if (recordCount != 0) {

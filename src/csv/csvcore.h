@@ -79,11 +79,13 @@ class CsvCore {
 
   /// Cuts, one after the other, the records from here on in the piece that
   /// the index vouches for and that have the cells the first record fixed:
-  /// their cells put after what `cells` holds, each record's end and line
-  /// after what `records` holds. Stops before any other record (left to
-  /// next()) and gives how many it cut. The copies of their cells that held
-  /// a doubled quote are handed out by takeCutCopies before the next call.
-  std::size_t cutRecords(std::vector<std::string_view>* cells,
+  /// their cells written into `cells` from `*cellCount` on (the vector
+  /// grown when it is short, never shrunk) and `*cellCount` moved past
+  /// them, each record's end and line put after what `records` holds.
+  /// Stops before any other record (left to next()) and gives how many it
+  /// cut. The copies of their cells that held a doubled quote are handed
+  /// out by takeCutCopies before the next call.
+  std::size_t cutRecords(std::vector<std::string_view>* cells, std::size_t* cellCount,
                          std::vector<CsvRecordEnd>* records);
 
   /// Hands each copy the last cutRecords made to `take(index, copy)`, with
