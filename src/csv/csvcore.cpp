@@ -329,17 +329,21 @@ std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells, std::size_
     const std::uint32_t last = end[expected - 1];
     if (bytes[last] != '\n') break;
     std::string_view* const out = cellOut + cellCount;
-    std::size_t at = begin;
-    std::size_t k = 0;
-    for (; k + 1 < expected && bytes[end[k]] != '\n'; ++k) {
-      const std::size_t quoted = bytes[at] == '"';
-      out[k] = std::string_view(bytes + at + quoted, end[k] - at - 2 * quoted);
-      at = end[k] + std::size_t{1};
+    std::string_view* cell = out;
+    const char* from = bytes + begin;
+    const std::uint32_t* at = end;
+    for (const std::uint32_t* const lastAt = end + expected - 1; at != lastAt; ++at, ++cell) {
+      const char* const stop = bytes + *at;
+      if (*stop == '\n') break;
+      const std::size_t quoted = *from == '"';
+      *cell = std::string_view(from + quoted, static_cast<std::size_t>(stop - from) - 2 * quoted);
+      from = stop + 1;
     }
-    if (k + 1 < expected) break;
-    const std::size_t quoted = bytes[at] == '"';
+    if (at != end + expected - 1) break;
+    const std::size_t quoted = *from == '"';
     const std::size_t cr = bytes[last - 1] == '\r';
-    out[k] = std::string_view(bytes + at + quoted, last - at - cr - 2 * quoted);
+    *cell = std::string_view(from + quoted,
+                             static_cast<std::size_t>(bytes + last - from) - cr - 2 * quoted);
     const std::uint32_t after = last + 1;
     if (trouble < after) [[unlikely]] {
       std::size_t t = troubleAt_;
