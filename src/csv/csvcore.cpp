@@ -293,8 +293,7 @@ std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells, std::size_
                                 std::vector<CsvRecordEnd>* records) {
   cutCopyCount_ = 0;
   const std::size_t expected = expectedCells_;
-  if (failed_ || state_ != State::RecordStart || expected == 0 || pos_ >= len_ ||
-      !scanPiece()) {
+  if (failed_ || state_ != State::RecordStart || expected == 0 || pos_ >= len_ || !scanPiece()) {
     return 0;
   }
   const char* const bytes = bytes_;

@@ -79,13 +79,13 @@ class CsvCore {
 
   /// Cuts, one after the other, the records from here on in the piece that
   /// the index vouches for and that have the cells the first record fixed:
-  /// their cells written into `cells` from `*cellCount` on (the vector
-  /// grown when it is short, never shrunk) and `*cellCount` moved past
+  /// their cells written into `cells` from `*cellsUsed` on (the vector
+  /// grown when it is short, never shrunk) and `*cellsUsed` moved past
   /// them, each record's end and line put after what `records` holds.
   /// Stops before any other record (left to next()) and gives how many it
   /// cut. The copies of their cells that held a doubled quote are handed
   /// out by takeCutCopies before the next call.
-  std::size_t cutRecords(std::vector<std::string_view>* cells, std::size_t* cellCount,
+  std::size_t cutRecords(std::vector<std::string_view>* cells, std::size_t* cellsUsed,
                          std::vector<CsvRecordEnd>* records);
 
   /// Hands each copy the last cutRecords made to `take(index, copy)`, with
@@ -153,8 +153,7 @@ class CsvCore {
   // The steps of next().
   bool cutScannedRecord(std::vector<std::string_view>* cells);
   CsvFound cutFound();
-  void undouble(std::string_view* cells, std::size_t firstIndex, std::size_t from,
-                std::size_t to);
+  void undouble(std::string_view* cells, std::size_t firstIndex, std::size_t from, std::size_t to);
   bool scanPiece();
   CsvFound walkTable();
   std::optional<CsvFound> act(CsvAction action, int c, std::size_t at);

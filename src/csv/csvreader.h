@@ -107,7 +107,7 @@ class CsvReader {
   bool inputEnded_ = false;
   Error error_;
 
-  CsvBatch* batch_ = nullptr;  // being filled by nextBatch
+  CsvBatch* batch_ = nullptr;             // being filled by nextBatch
   std::vector<std::string_view> record_;  // one record read by the table, for nextBatch
 
   // The second half of the block: read by halfCore_ into halfBatch_ (its
