@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/pagealigned.h"
+#include "csv/csvcore.h"
 #include "error.h"
 
 namespace rxsplit {
@@ -65,14 +67,11 @@ class CsvBatch {
  private:
   friend class CsvReader;
 
-  struct Record {
-    std::size_t end;  // in cells_, or from secondFirst_ on in secondCells_
-    std::int64_t line;
-  };
+  // Its end is in cells_, or from secondFirst_ on in secondCells_.
+  using Record = CsvRecordEnd;
 
   void clear() {
-    cells_.clear();
-    secondCells_.clear();
+    cellCount_ = 0;
     secondFirst_ = SIZE_MAX;
     records_.clear();
     copyCount_ = 0;
@@ -86,7 +85,18 @@ class CsvBatch {
     return copies_[copyCount_++];
   }
 
+  // The cells of a record read by the table go after those in use.
+  void putCells(const std::vector<std::string_view>& cells) {
+    if (cells_.size() < cellCount_ + cells.size()) cells_.resize(cellCount_ + cells.size());
+    std::copy(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(cellCount_));
+    cellCount_ += cells.size();
+  }
+
+  // The first cellCount_ are in use. cells_ and secondCells_ keep the most
+  // cells they have held, so that the room a cut writes into is not
+  // written first to be made.
   std::vector<std::string_view> cells_;
+  std::size_t cellCount_ = 0;
   // The cells of the records read from the second half of the block, taken
   // whole from the reader: records secondFirst_ and on, the batch's last.
   std::vector<std::string_view> secondCells_;

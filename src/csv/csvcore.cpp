@@ -1,5 +1,6 @@
 #include "csv/csvcore.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -241,7 +242,12 @@ bool CsvCore::cutScannedRecord(std::vector<std::string_view>* cells) {
   }
   cellCount_ = cells->size() - first;
   copyCount_ = 0;
-  if (doubledAt_ != firstDoubled) undouble(cells->data() + first, firstDoubled, doubledAt_);
+  if (doubledAt_ != firstDoubled) {
+    cutCopyCells_.clear();
+    std::string_view* const cut = cells->data() + first;
+    undouble(cut, 0, firstDoubled, doubledAt_);
+    for (std::size_t c = 0; c < copyCount_; ++c) cut[cutCopyCells_[c]] = copies_[c];
+  }
   endAt_ = i + 1;
   cut_ = true;
   recordLine_ = line_;
@@ -251,18 +257,20 @@ bool CsvCore::cutScannedRecord(std::vector<std::string_view>* cells) {
 }
 
 // The cells of a cut record that hold the doubled quotes doubled()[from,
-// to) become copies, each doubled quote one. The views are taken once all
-// copies are made, as copies_ may move its strings as it grows.
-void CsvCore::undouble(std::string_view* cells, std::size_t from, std::size_t to) {
+// to) become copies, each doubled quote one; each copied cell's index,
+// firstIndex counting as the record's first, goes into cutCopyCells_. The
+// caller points the cells at the copies once all are made, as copies_ may
+// move its strings as it grows.
+void CsvCore::undouble(std::string_view* cells, std::size_t firstIndex, std::size_t from,
+                       std::size_t to) {
   const std::uint32_t* const doubled = index_.doubled().data();
-  cutCopyCells_.clear();
   std::size_t k = 0;
   for (std::size_t d = from; d < to; ++k) {
     const char* const second = bytes_ + doubled[d];
     while (cells[k].data() + cells[k].size() <= second) ++k;
     if (copyCount_ == copies_.size()) copies_.emplace_back();
     std::string& copy = copies_[copyCount_++];
-    cutCopyCells_.push_back(k);
+    cutCopyCells_.push_back(firstIndex + k);
     const char* run = cells[k].data();
     const char* const cellEnd = run + cells[k].size();
     copy.clear();
@@ -273,7 +281,97 @@ void CsvCore::undouble(std::string_view* cells, std::size_t from, std::size_t to
     }
     copy.append(run, cellEnd);
   }
-  for (std::size_t c = 0; c < copyCount_; ++c) cells[cutCopyCells_[c]] = copies_[c];
+}
+
+// cutScannedRecord for every record it would take from here on that has
+// the cells the first record fixed, in one loop: the cells and records are
+// written into room made once for as many as the index has ends left, and
+// the line and the places in the index are kept in locals. A record's last
+// end must be a line feed and the ones before it not, so it has exactly
+// that many cells; any other record ends the loop.
+std::size_t CsvCore::cutRecords(std::vector<std::string_view>* cells, std::size_t* cellsUsed,
+                                std::vector<CsvRecordEnd>* records) {
+  cutCopyCount_ = 0;
+  const std::size_t expected = expectedCells_;
+  if (failed_ || state_ != State::RecordStart || expected == 0 || pos_ >= len_ || !scanPiece()) {
+    return 0;
+  }
+  const char* const bytes = bytes_;
+  const std::uint32_t* const ends = index_.ends().data();
+  const std::size_t endCount = index_.ends().size() - 1;
+  const std::uint32_t* const troubles = index_.troubles().data();
+  const std::uint32_t* const doubled = index_.doubled().data();
+  auto begin = static_cast<std::uint32_t>(pos_);
+  std::size_t i = endAt_;
+  while (ends[i] < begin) ++i;
+  const std::size_t room = (endCount - i) / expected;
+  if (room == 0) return 0;
+  while (troubles[troubleAt_] < begin) ++troubleAt_;
+  while (doubled[doubledAt_] < begin) ++doubledAt_;
+  copyCount_ = 0;
+  cutCopyCells_.clear();
+  const std::size_t firstCell = *cellsUsed;
+  const std::size_t firstRecord = records->size();
+  if (cells->size() < firstCell + room * expected) {
+    cells->resize(std::max(2 * cells->size(), firstCell + room * expected));
+  }
+  records->resize(firstRecord + room);
+  std::string_view* const cellOut = cells->data() + firstCell;
+  CsvRecordEnd* const recordOut = records->data() + firstRecord;
+  std::size_t cellCount = 0;
+  std::size_t recordCount = 0;
+  std::int64_t line = line_;
+  std::uint32_t trouble = troubles[troubleAt_];
+  for (; recordCount < room; ++recordCount) {
+    if (bytes[begin] == '\n') break;
+    const std::uint32_t* const end = ends + i;
+    const std::uint32_t last = end[expected - 1];
+    if (bytes[last] != '\n') break;
+    std::string_view* const out = cellOut + cellCount;
+    std::string_view* cell = out;
+    const char* from = bytes + begin;
+    const std::uint32_t* at = end;
+    for (const std::uint32_t* const lastAt = end + expected - 1; at != lastAt; ++at, ++cell) {
+      const char* const stop = bytes + *at;
+      if (*stop == '\n') break;
+      const std::size_t quoted = *from == '"';
+      *cell = std::string_view(from + quoted, static_cast<std::size_t>(stop - from) - 2 * quoted);
+      from = stop + 1;
+    }
+    if (at != end + expected - 1) break;
+    const std::size_t quoted = *from == '"';
+    const std::size_t cr = bytes[last - 1] == '\r';
+    *cell = std::string_view(from + quoted,
+                             static_cast<std::size_t>(bytes + last - from) - cr - 2 * quoted);
+    const std::uint32_t after = last + 1;
+    if (trouble < after) [[unlikely]] {
+      std::size_t t = troubleAt_;
+      std::size_t d = doubledAt_;
+      while (troubles[t] < after && troubles[t] == doubled[d]) ++t, ++d;
+      if (troubles[t] < after) break;
+      undouble(out, firstCell + cellCount, doubledAt_, d);
+      troubleAt_ = t;
+      doubledAt_ = d;
+      trouble = troubles[t];
+    }
+    cellCount += expected;
+    recordOut[recordCount] = {firstCell + cellCount, line++};
+    i += expected;
+    begin = after;
+  }
+  *cellsUsed = firstCell + cellCount;
+  records->resize(firstRecord + recordCount);
+  cutCopyCount_ = copyCount_;
+  if (recordCount != 0) {
+    endAt_ = i;
+    cut_ = true;
+    cellCount_ = expected;
+    recordLine_ = line - 1;
+    line_ = line - 1;
+    startLine(begin - 1);
+    pos_ = begin;
+  }
+  return recordCount;
 }
 
 // The index is made once a piece, at the first record start in it; every

@@ -25,6 +25,13 @@ enum class CsvFound : std::uint8_t {
   Fault,      // the input breaks the grammar: fault() tells where
 };
 
+/// Where a record's cells end among the cells they were put after, and the
+/// line (from 1) it starts on.
+struct CsvRecordEnd {
+  std::size_t end;
+  std::int64_t line;
+};
+
 /// A place where the input breaks the grammar: the line and column (from 1;
 /// a column counts UTF-8 characters) and what is wrong there. A fault of a
 /// whole record has column 0 and names the line the record starts on.
@@ -69,6 +76,27 @@ class CsvCore {
   /// next(), with the cells of a record put after what `cells` holds
   /// instead of kept for cells(); on a fault `cells` may hold more.
   CsvFound next(std::vector<std::string_view>* cells);
+
+  /// Cuts, one after the other, the records from here on in the piece that
+  /// the index vouches for and that have the cells the first record fixed:
+  /// their cells written into `cells` from `*cellsUsed` on (the vector
+  /// grown when it is short, never shrunk) and `*cellsUsed` moved past
+  /// them, each record's end and line put after what `records` holds.
+  /// Stops before any other record (left to next()) and gives how many it
+  /// cut. The copies of their cells that held a doubled quote are handed
+  /// out by takeCutCopies before the next call.
+  std::size_t cutRecords(std::vector<std::string_view>* cells, std::size_t* cellsUsed,
+                         std::vector<CsvRecordEnd>* records);
+
+  /// Hands each copy the last cutRecords made to `take(index, copy)`, with
+  /// the index of its cell in the cells it was put after; `take` swaps the
+  /// text out and points the cell at it (the core's cell may view a copy
+  /// that has since moved).
+  template <typename Take>
+  void takeCutCopies(Take take) {
+    for (std::size_t c = 0; c < cutCopyCount_; ++c) take(cutCopyCells_[c], copies_[c]);
+    cutCopyCount_ = 0;
+  }
 
   /// The cells of the record last found (valid until the next call).
   void cells(std::vector<std::string_view>* cells) const;
@@ -125,7 +153,7 @@ class CsvCore {
   // The steps of next().
   bool cutScannedRecord(std::vector<std::string_view>* cells);
   CsvFound cutFound();
-  void undouble(std::string_view* cells, std::size_t from, std::size_t to);
+  void undouble(std::string_view* cells, std::size_t firstIndex, std::size_t from, std::size_t to);
   bool scanPiece();
   CsvFound walkTable();
   std::optional<CsvFound> act(CsvAction action, int c, std::size_t at);
@@ -182,6 +210,7 @@ class CsvCore {
   bool cut_ = false;
   std::vector<std::string_view> views_;
   std::vector<std::size_t> cutCopyCells_;
+  std::size_t cutCopyCount_ = 0;  // copies of cutRecords not yet taken
   Cell* cell_ = nullptr;
   std::vector<std::string> copies_;  // reused from record to record
   std::size_t copyCount_ = 0;

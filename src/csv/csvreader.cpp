@@ -68,20 +68,28 @@ void CsvReader::nextBatch(CsvBatch* batch) {
   batch->clear();
   batch_ = batch;
   for (;;) {
+    core_.cutRecords(&batch->cells_, &batch->cellCount_, &batch->records_);
+    // The core reuses its copies: the batch takes them.
+    core_.takeCutCopies([&](std::size_t i, std::string& copied) {
+      std::string& copy = batch->newCopy();
+      copy.swap(copied);
+      batch->cells_[i] = copy;
+    });
     bool gotRecord = false;
-    if (Error err = readRecord(&batch->cells_, &gotRecord)) {
+    record_.clear();
+    if (Error err = readRecord(&record_, &gotRecord)) {
       batch->error_ = std::move(err);
       break;
     }
     if (!gotRecord) break;  // the end, or the block is gone with the batch
-    const std::size_t first = batch->records_.empty() ? 0 : batch->records_.back().end;
-    // The core reuses its copies: the batch takes them.
+    const std::size_t first = batch->cellCount_;
+    batch->putCells(record_);
     core_.takeCopies([&](std::size_t i, std::string& copied) {
       std::string& copy = batch->newCopy();
       copy.swap(copied);
       batch->cells_[first + i] = copy;
     });
-    batch->records_.push_back({batch->cells_.size(), core_.recordLine()});
+    batch->records_.push_back({batch->cellCount_, core_.recordLine()});
   }
   batch_ = nullptr;
   if (batch->error_ || inputEnded_) {
@@ -129,14 +137,21 @@ void CsvReader::readSecondHalf(const char* bytes, std::size_t size) {
   halfBatch_.clear();
   halfCopies_.clear();
   CsvBatch& batch = halfBatch_;
-  std::size_t first = 0;
-  while (halfCore_.next(&batch.cells_) == CsvFound::Record) {
+  for (;;) {
+    halfCore_.cutRecords(&batch.cells_, &batch.cellCount_, &batch.records_);
+    halfCore_.takeCutCopies([&](std::size_t i, std::string& copied) {
+      batch.newCopy().swap(copied);
+      halfCopies_.push_back(i);
+    });
+    halfRecord_.clear();
+    if (halfCore_.next(&halfRecord_) != CsvFound::Record) break;
+    const std::size_t first = batch.cellCount_;
+    batch.putCells(halfRecord_);
     halfCore_.takeCopies([&](std::size_t i, std::string& copied) {
       batch.newCopy().swap(copied);
       halfCopies_.push_back(first + i);
     });
-    first = batch.cells_.size();
-    batch.records_.push_back({first, halfCore_.recordLine()});
+    batch.records_.push_back({batch.cellCount_, halfCore_.recordLine()});
   }
 }
 

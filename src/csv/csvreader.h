@@ -107,7 +107,8 @@ class CsvReader {
   bool inputEnded_ = false;
   Error error_;
 
-  CsvBatch* batch_ = nullptr;  // being filled by nextBatch
+  CsvBatch* batch_ = nullptr;             // being filled by nextBatch
+  std::vector<std::string_view> record_;  // one record read by the table, for nextBatch
 
   // The second half of the block: read by halfCore_ into halfBatch_ (its
   // copied cells noted in halfCopies_ as places in halfBatch_'s cells).
@@ -118,6 +119,7 @@ class CsvReader {
   std::size_t halfExpected_ = 0;
   CsvCore halfCore_;
   CsvBatch halfBatch_;
+  std::vector<std::string_view> halfRecord_;
   std::vector<std::size_t> halfCopies_;
 };
 
