@@ -96,26 +96,9 @@ void addSale(SalesList* sales, IssuedNumbers* numbers, const Row& row) {
       sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers->issue(baseOf(row))});
 }
 
+// With kNumbersAhead, for each row the block of its base number asked for too.
+template <bool kNumbersAhead>
 void mergeOurs(std::span<const Row> rows, SalesList* sales) {
-  SaleIndex index(sales);
-  IssuedNumbers numbers;
-  constexpr std::size_t kBatch = 512;
-  for (std::size_t first = 0; first < rows.size(); first += kBatch) {
-    std::span<const Row> batch = rows.subspan(first, std::min(kBatch, rows.size() - first));
-    for (const Row& row : batch) index.prefetch(row.key);
-    for (const Row& row : batch) {
-      auto [position, isNew] = index.findOrAdd(row.key, sales->size());
-      if (isNew) {
-        addSale(sales, &numbers, row);
-      } else {
-        (*sales)[position].quantity += row.quantity;
-      }
-    }
-  }
-}
-
-// As ours, and for each row the block of its base number asked for too.
-void mergeOursNumbersAhead(std::span<const Row> rows, SalesList* sales) {
   SaleIndex index(sales);
   IssuedNumbers numbers;
   constexpr std::size_t kBatch = 512;
@@ -123,7 +106,7 @@ void mergeOursNumbersAhead(std::span<const Row> rows, SalesList* sales) {
     std::span<const Row> batch = rows.subspan(first, std::min(kBatch, rows.size() - first));
     for (const Row& row : batch) {
       index.prefetch(row.key);
-      numbers.prefetch(baseOf(row));
+      if (kNumbersAhead) numbers.prefetch(baseOf(row));
     }
     for (const Row& row : batch) {
       auto [position, isNew] = index.findOrAdd(row.key, sales->size());
@@ -259,8 +242,8 @@ int run(int argc, char** argv) {
     const char* name;
     std::function<void(std::span<const Row>, SalesList*)> merge;
   };
-  const Way ways[] = {{"ours (SaleIndex)", mergeOurs},
-                      {"ours, numbers ahead", mergeOursNumbersAhead},
+  const Way ways[] = {{"ours (SaleIndex)", mergeOurs<false>},
+                      {"ours, numbers ahead", mergeOurs<true>},
                       {"key in 16-byte slot", mergeKeyInSlot<false>},
                       {"key in slot, numbers ahead", mergeKeyInSlot<true>},
                       {"absl::flat_hash_map", mergeAbsl}};
