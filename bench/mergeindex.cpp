@@ -18,7 +18,6 @@
 //     no prefetch (its version in Debian has none to offer).
 
 #include <absl/container/flat_hash_map.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "base/flathashtable.h"
+#include "benchsupport.h"
 #include "perioddate/perioddate.h"
 #include "report/sale.h"
 #include "report/saleindex.h"
@@ -206,12 +206,6 @@ std::uint64_t digestOf(const SalesList& sales) {
   return digest;
 }
 
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 int run(int argc, char** argv) {
   std::size_t rowCount = 1000000;
   int reps = 5;
@@ -262,9 +256,9 @@ int run(int argc, char** argv) {
       for (std::uint32_t store = 0; store < kStores; ++store) {
         list.addStore("store " + std::to_string(store));
       }
-      const double start = threadSeconds();
+      const double start = bench::threadSeconds();
       ways[w].merge(rows, &list);
-      best[w] = std::min(best[w], threadSeconds() - start);
+      best[w] = std::min(best[w], bench::threadSeconds() - start);
       sales[w] = list.size();
       digest[w] = digestOf(list);
     }
