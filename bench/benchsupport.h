@@ -1,6 +1,7 @@
 #pragma once
 
-// What every benchmark program needs: a steady clock and a way to give up.
+// What every benchmark program needs: a steady clock, the calling thread's
+// processor time and a way to give up.
 
 #include <errno.h>
 #include <time.h>
@@ -18,6 +19,13 @@ inline std::int64_t nowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+/// The processor time the calling thread has used, in seconds.
+inline double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 /// Ends the program with "PROGRAM: MESSAGE" and status 1.

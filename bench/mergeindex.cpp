@@ -18,7 +18,6 @@
 //     no prefetch (its version in Debian has none to offer).
 
 #include <absl/container/flat_hash_map.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "base/flathashtable.h"
+#include "benchsupport.h"
 #include "perioddate/perioddate.h"
 #include "report/sale.h"
 #include "report/saleindex.h"
@@ -96,26 +96,9 @@ void addSale(SalesList* sales, IssuedNumbers* numbers, const Row& row) {
       sale{row.key.store, row.key.day, row.key.din, row.quantity, numbers->issue(baseOf(row))});
 }
 
+// With kNumbersAhead, for each row the block of its base number asked for too.
+template <bool kNumbersAhead>
 void mergeOurs(std::span<const Row> rows, SalesList* sales) {
-  SaleIndex index(sales);
-  IssuedNumbers numbers;
-  constexpr std::size_t kBatch = 512;
-  for (std::size_t first = 0; first < rows.size(); first += kBatch) {
-    std::span<const Row> batch = rows.subspan(first, std::min(kBatch, rows.size() - first));
-    for (const Row& row : batch) index.prefetch(row.key);
-    for (const Row& row : batch) {
-      auto [position, isNew] = index.findOrAdd(row.key, sales->size());
-      if (isNew) {
-        addSale(sales, &numbers, row);
-      } else {
-        (*sales)[position].quantity += row.quantity;
-      }
-    }
-  }
-}
-
-// As ours, and for each row the block of its base number asked for too.
-void mergeOursNumbersAhead(std::span<const Row> rows, SalesList* sales) {
   SaleIndex index(sales);
   IssuedNumbers numbers;
   constexpr std::size_t kBatch = 512;
@@ -123,7 +106,7 @@ void mergeOursNumbersAhead(std::span<const Row> rows, SalesList* sales) {
     std::span<const Row> batch = rows.subspan(first, std::min(kBatch, rows.size() - first));
     for (const Row& row : batch) {
       index.prefetch(row.key);
-      numbers.prefetch(baseOf(row));
+      if (kNumbersAhead) numbers.prefetch(baseOf(row));
     }
     for (const Row& row : batch) {
       auto [position, isNew] = index.findOrAdd(row.key, sales->size());
@@ -223,12 +206,6 @@ std::uint64_t digestOf(const SalesList& sales) {
   return digest;
 }
 
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 int run(int argc, char** argv) {
   std::size_t rowCount = 1000000;
   int reps = 5;
@@ -259,8 +236,8 @@ int run(int argc, char** argv) {
     const char* name;
     std::function<void(std::span<const Row>, SalesList*)> merge;
   };
-  const Way ways[] = {{"ours (SaleIndex)", mergeOurs},
-                      {"ours, numbers ahead", mergeOursNumbersAhead},
+  const Way ways[] = {{"ours (SaleIndex)", mergeOurs<false>},
+                      {"ours, numbers ahead", mergeOurs<true>},
                       {"key in 16-byte slot", mergeKeyInSlot<false>},
                       {"key in slot, numbers ahead", mergeKeyInSlot<true>},
                       {"absl::flat_hash_map", mergeAbsl}};
@@ -279,9 +256,9 @@ int run(int argc, char** argv) {
       for (std::uint32_t store = 0; store < kStores; ++store) {
         list.addStore("store " + std::to_string(store));
       }
-      const double start = threadSeconds();
+      const double start = bench::threadSeconds();
       ways[w].merge(rows, &list);
-      best[w] = std::min(best[w], threadSeconds() - start);
+      best[w] = std::min(best[w], bench::threadSeconds() - start);
       sales[w] = list.size();
       digest[w] = digestOf(list);
     }

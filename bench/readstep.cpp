@@ -12,7 +12,6 @@
 // writes of a whole run.
 
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -31,12 +30,6 @@
 #include "report/sale.h"
 
 namespace {
-
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 double processSeconds() {
   rusage usage{};
@@ -92,13 +85,13 @@ int main(int argc, char** argv) {
     rxsplit::SalesList list;
     rxsplit::PassedOverRows passedOver;
     const double process = processSeconds();
-    const double here = threadSeconds();
+    const double here = bench::threadSeconds();
     const std::int64_t start = bench::nowNs();
     if (rxsplit::Error err = rxsplit::ProcessFile(fileName, &list, &passedOver, second)) {
       bench::die(err.message());
     }
     const double wall = static_cast<double>(bench::nowNs() - start) * 1e-9;
-    const double hereSeconds = threadSeconds() - here;
+    const double hereSeconds = bench::threadSeconds() - here;
     const double asideSeconds = processSeconds() - process - hereSeconds;
     if (wall < bestWall) {
       bestWall = wall;

@@ -6,7 +6,6 @@
 // old or all new, nothing lost and nothing left over, and say only what is
 // true; and the run after it works as ever.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -61,33 +60,9 @@ std::string storesReport(int stores) {
   return report;
 }
 
-/// Every entry name of `folder`, in the order the listing delivers them.
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
-/// The names rxsplit offers in `folder`, in its order.
-std::vector<std::string> candidates(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const std::string& name : listing(folder)) {
-    if (name.front() != '.' && name.size() > 4 && name.substr(name.size() - 4) == ".csv") {
-      names.push_back(name);
-    }
-  }
-  return names;
-}
-
 std::vector<std::string> hiddenEntries(const std::string& folder) {
   std::vector<std::string> hidden;
-  for (const std::string& name : listing(folder)) {
+  for (const std::string& name : listingOf(folder)) {
     if (name.front() == '.') hidden.push_back(name);
   }
   std::sort(hidden.begin(), hidden.end());
@@ -122,7 +97,7 @@ void writeDurably(const std::string& path, const std::string& bytes) {
 /// The regular files of `folder` but the report and hidden ones, with their contents.
 Files outputsIn(const std::string& folder) {
   Files files;
-  for (const std::string& name : listing(folder)) {
+  for (const std::string& name : listingOf(folder)) {
     if (name.front() == '.' || name == kReport) continue;
     if (fs::is_regular_file(folder + "/" + name)) files[name] = readWhole(folder + "/" + name);
   }
@@ -225,7 +200,7 @@ class Preloaded {
 
 /// rxsplit started in `folder`, with March.csv chosen from its list.
 std::unique_ptr<TerminalRun> startRun(const std::string& folder) {
-  const std::vector<std::string> items = candidates(folder);
+  const std::vector<std::string> items = candidatesIn(folder);
   auto run = std::make_unique<TerminalRun>(folder);
   if (items.size() == 1) {
     EXPECT_TRUE(run->waitForRawMode() && run->waitForLine(confirmLine(kReport))) << run->describe();

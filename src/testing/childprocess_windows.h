@@ -14,6 +14,7 @@
 
 #include "port/windowsapi.h"
 #include "process/signals.h"
+#include "testing/eventually.h"
 
 namespace rxsplit {
 
@@ -65,11 +66,7 @@ inline DWORD runThisProgramOn(const std::string& test,
 /// in hand. False when none came within ten seconds.
 inline bool pressCtrlC() {
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return false;
-  for (int i = 0; i < 1000; ++i) {
-    if (fatalSignalWaiting()) return true;
-    Sleep(10);
-  }
-  return false;
+  return eventually([] { return fatalSignalWaiting(); });
 }
 
 }  // namespace rxsplit

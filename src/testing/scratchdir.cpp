@@ -61,17 +61,18 @@ std::optional<std::string> ScratchDir::read(const std::string& name) const {
   return std::move(content).str();
 }
 
-std::vector<std::string> ScratchDir::listing() const {
+std::vector<std::string> listingOf(const std::string& folder) {
   std::vector<std::string> names;
-  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(path_)) {
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   return names;
 }
 
-std::vector<std::string> ScratchDir::candidates() const {
+std::vector<std::string> candidatesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const std::string& name : listing()) {
+  for (const std::string& name : listingOf(folder)) {
     std::size_t dot = name.rfind('.');
     if (name[0] != '.' && dot != std::string::npos && name.substr(dot) == ".csv") {
       names.push_back(name);
@@ -79,6 +80,10 @@ std::vector<std::string> ScratchDir::candidates() const {
   }
   return names;
 }
+
+std::vector<std::string> ScratchDir::listing() const { return listingOf(path_); }
+
+std::vector<std::string> ScratchDir::candidates() const { return candidatesIn(path_); }
 
 std::map<std::string, std::string> ScratchDir::snapshot() const {
   std::map<std::string, std::string> entries;

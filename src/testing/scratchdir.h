@@ -42,4 +42,10 @@ class ScratchDir {
   bool entered_ = false;
 };
 
+/// Every entry name of `folder`, in the order the directory listing delivers them.
+std::vector<std::string> listingOf(const std::string& folder);
+/// The names the program offers in `folder`: listing order, ".csv" last extension, not
+/// beginning with ".".
+std::vector<std::string> candidatesIn(const std::string& folder);
+
 }  // namespace rxsplit
