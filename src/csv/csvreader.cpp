@@ -23,11 +23,6 @@ CsvReader::~CsvReader() {
 
 Error CsvReader::next(std::vector<std::string_view>* cells, bool* gotRecord) {
   cells->clear();
-  return readRecord(cells, gotRecord);
-}
-
-// next(), with the record's cells put after those `cells` holds.
-Error CsvReader::readRecord(std::vector<std::string_view>* cells, bool* gotRecord) {
   *gotRecord = false;
   if (error_) return error_;
   for (;;) {
@@ -76,8 +71,7 @@ void CsvReader::nextBatch(CsvBatch* batch) {
       batch->cells_[i] = copy;
     });
     bool gotRecord = false;
-    record_.clear();
-    if (Error err = readRecord(&record_, &gotRecord)) {
+    if (Error err = next(&record_, &gotRecord)) {
       batch->error_ = std::move(err);
       break;
     }

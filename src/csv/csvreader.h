@@ -93,7 +93,6 @@ class CsvReader {
   ~CsvReader();
 
  private:
-  Error readRecord(std::vector<std::string_view>* cells, bool* gotRecord);
   Error refill();
   void giveBlockTo(CsvBatch* batch);
   std::size_t cutOf(std::size_t got) const;

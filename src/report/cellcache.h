@@ -30,6 +30,23 @@ inline bool sameBytes(const char* a, const char* b, std::size_t size) {
   return std::memcmp(a, b, size) == 0;
 }
 
+/// The bytes of a text of one to eight bytes in a word: with its size, the
+/// word tells the text from every other (from four bytes on, two words of
+/// four that overlap; below, the first, middle and last bytes).
+inline std::uint64_t shortTextWord(std::string_view text) {
+  const char* at = text.data();
+  const std::size_t size = text.size();
+  if (size >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, at, 4);
+    std::memcpy(&last, at + size - 4, 4);
+    return std::uint64_t{first} << 32 | last;
+  }
+  return std::uint64_t{static_cast<unsigned char>(at[0])} << 16 |
+         std::uint64_t{static_cast<unsigned char>(at[size / 2])} << 8 |
+         static_cast<unsigned char>(at[size - 1]);
+}
+
 /// The last cell of one column converted, and what it gave. A report in
 /// date order repeats its period cell row after row: converted once, it is
 /// found again by a compare of its bytes. Cells longer than kMaxSize are
@@ -71,7 +88,7 @@ class ShortCellCache {
   /// What `cell` gave when it was remembered and is still, or nullptr.
   const Value* find(std::string_view cell) const {
     if (cell.empty() || cell.size() > kMaxSize) return nullptr;
-    const std::uint64_t word = wordOf(cell);
+    const std::uint64_t word = shortTextWord(cell);
     const Slot& slot = slots_[slotOf(word, cell.size())];
     return slot.size == cell.size() && slot.word == word ? &slot.value : nullptr;
   }
@@ -80,7 +97,7 @@ class ShortCellCache {
   /// kMaxSize is not remembered.
   void remember(std::string_view cell, const Value& value) {
     if (cell.empty() || cell.size() > kMaxSize) return;
-    const std::uint64_t word = wordOf(cell);
+    const std::uint64_t word = shortTextWord(cell);
     slots_[slotOf(word, cell.size())] = Slot{word, cell.size(), value};
   }
 
@@ -92,23 +109,6 @@ class ShortCellCache {
     std::size_t size = 0;  // 0 in an empty slot
     Value value{};
   };
-
-  /// The bytes of a text of one to eight bytes in a word: with its size,
-  /// the word tells the text from every other (from four bytes on, two
-  /// words of four that overlap; below, the first, middle and last bytes).
-  static std::uint64_t wordOf(std::string_view cell) {
-    const char* at = cell.data();
-    const std::size_t size = cell.size();
-    if (size >= 4) {
-      std::uint32_t first, last;
-      std::memcpy(&first, at, 4);
-      std::memcpy(&last, at + size - 4, 4);
-      return std::uint64_t{first} << 32 | last;
-    }
-    return std::uint64_t{static_cast<unsigned char>(at[0])} << 16 |
-           std::uint64_t{static_cast<unsigned char>(at[size / 2])} << 8 |
-           static_cast<unsigned char>(at[size - 1]);
-  }
 
   static std::size_t slotOf(std::uint64_t word, std::size_t size) {
     return static_cast<std::size_t>(((word ^ size) * 0x9E3779B97F4A7C15ULL) >> 56);

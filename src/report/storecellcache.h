@@ -152,17 +152,7 @@ class StoreCellCache {
       h ^= h >> 32;
     }
     std::uint64_t last = 0;
-    if (i < size) {
-      if (size >= 8) {
-        last = load(at + size - 8, 8);
-      } else if (size >= 4) {
-        last = load(at, 4) << 32 | load(at + size - 4, 4);
-      } else {
-        last = static_cast<unsigned char>(at[0]) << 16 |
-               static_cast<unsigned char>(at[size / 2]) << 8 |
-               static_cast<unsigned char>(at[size - 1]);
-      }
-    }
+    if (i < size) last = size >= 8 ? load(at + size - 8, 8) : shortTextWord(text);
     h = (h ^ last) * kMultiplier;
     return (h ^ (h >> 29)) | 1;
   }
