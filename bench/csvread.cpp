@@ -26,7 +26,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "csv/csvbatch.h"
@@ -95,20 +94,11 @@ Totals readAllBatches(std::string_view bytes, bool halvesAside, bool hashed) {
   if (!halvesAside || !second.available()) return readBatches(&reader, hashed);
   std::atomic<bool> done{false};
   Totals totals;
-  const bool ran = second.run(
-      [&] {
-        while (!done) {
-          if (reader.halfWaiting()) {
-            reader.readWaitingHalf();
-          } else {
-            std::this_thread::yield();
-          }
-        }
-      },
-      [&] {
-        totals = readBatches(&reader, hashed);
-        done = true;
-      });
+  const bool ran = second.run([&] { reader.readWaitingHalvesUntil(done); },
+                              [&] {
+                                totals = readBatches(&reader, hashed);
+                                done = true;
+                              });
   return ran ? totals : readBatches(&reader, hashed);
 }
 

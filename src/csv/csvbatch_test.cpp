@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -216,24 +215,15 @@ TEST(CsvBatch, HalvesReadByAnotherThreadGiveWhatNextGives) {
       CsvReader reader("March.csv", &source, block);
       std::atomic<bool> done{false};
       CsvRecords read;
-      ASSERT_TRUE(second.run(
-          [&] {
-            while (!done) {
-              if (reader.halfWaiting()) {
-                reader.readWaitingHalf();
-              } else {
-                std::this_thread::yield();
-              }
-            }
-          },
-          [&] {
-            CsvBatch batch;
-            do {
-              reader.nextBatch(&batch);
-              read.take(batch);
-            } while (!lastBatch(batch, &read));
-            done = true;
-          }));
+      ASSERT_TRUE(second.run([&] { reader.readWaitingHalvesUntil(done); },
+                             [&] {
+                               CsvBatch batch;
+                               do {
+                                 reader.nextBatch(&batch);
+                                 read.take(batch);
+                               } while (!lastBatch(batch, &read));
+                               done = true;
+                             }));
       EXPECT_EQ(expected, read);
     }
   }

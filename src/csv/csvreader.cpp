@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "csv/csvbatch.h"
@@ -18,6 +19,16 @@ CsvReader::~CsvReader() {
   try {
     if (halfPosted_) half_.finish();
   } catch (...) {  // its failure has no one left to tell
+  }
+}
+
+void CsvReader::readWaitingHalvesUntil(const std::atomic<bool>& done) {
+  while (!done) {
+    if (halfWaiting()) {
+      readWaitingHalf();
+    } else {
+      std::this_thread::yield();
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,9 @@ class CsvReader {
   void onHalfWaiting(std::function<void()> wake) { half_.setWake(std::move(wake)); }
   bool halfWaiting() const { return half_.waiting(); }
   void readWaitingHalf() { half_.help(); }
+  /// For a thread that does nothing else: reads every half that waits,
+  /// yielding between looks, until `done` is set.
+  void readWaitingHalvesUntil(const std::atomic<bool>& done);
 
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
