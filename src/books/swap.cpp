@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "books/fileidentity.h"
 #include "books/swapprimitives.h"
 #include "process/signals.h"
 
@@ -39,8 +40,7 @@ class PlatformSwapCalls final : public SwapCalls {
   }
   bool exists(const std::string& path) override { return nameExists(path); }
   bool sameFile(const std::string& a, const std::string& b) override {
-    const std::string identity = identityOf(a);
-    return !identity.empty() && identity == identityOf(b);
+    return rxsplit::sameFile(a, b);
   }
   bool stopWanted() override { return fatalSignalWaiting(); }
 };
