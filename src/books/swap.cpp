@@ -161,7 +161,7 @@ Error readJournalOf(SwapCalls& calls, const std::string& folder, const JournalSc
   return {};
 }
 
-/// Gives one output back; false when it keeps both copies (in `*kept`).
+/// Gives one output back, or puts it in `*keptBoth` when it keeps both copies.
 Error giveBackEntry(SwapCalls& calls, const std::string& folder, const JournalEntry& entry,
                     const std::string& name, std::vector<KeptBoth>* keptBoth) {
   const std::string file = folder + entry.file;
@@ -180,11 +180,11 @@ Error giveBackEntry(SwapCalls& calls, const std::string& folder, const JournalEn
   }
   if (calls.exists(temporary) && calls.exists(file) && !calls.sameFile(file, backup)) {
     // The temporary never took the name, yet another file has it now.
-    keptBoth->push_back({name, folder + entry.backup, ""});
+    keptBoth->push_back({name, backup, ""});
     return {};
   }
   if (Error err = calls.giveBackOld(backup, file, name)) {
-    keptBoth->push_back({name, folder + entry.backup, err.message()});
+    keptBoth->push_back({name, backup, err.message()});
   }
   return {};
 }
