@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "books/fileidentity.h"
 #include "books/swapprimitives.h"
 #include "process/signals.h"
 
@@ -39,24 +40,34 @@ class PlatformSwapCalls final : public SwapCalls {
   }
   bool exists(const std::string& path) override { return nameExists(path); }
   bool sameFile(const std::string& a, const std::string& b) override {
-    const std::string identity = identityOf(a);
-    return !identity.empty() && identity == identityOf(b);
+    return rxsplit::sameFile(a, b);
   }
   bool stopWanted() override { return fatalSignalWaiting(); }
 };
 
 Error stopped() { return Error::failure("stopped by a signal"); }
 
+/// Writes the journal of the `index`-th folder of `set` and syncs its folder.
+Error writeJournalOf(SwapCalls& calls, const SwapSet& set, std::size_t index) {
+  const SwapFolder& folder = set.folders[index];
+  if (Error err =
+          calls.writeJournal(folder.path + kSwapJournalName, journalText(journalOf(set, index)))) {
+    return err;
+  }
+  return calls.syncFolder(folder.path, folder.names.front());
+}
+
+/// Removes the journal of `folder` and syncs the folder, its errors naming `name`.
+Error removeJournalOf(SwapCalls& calls, const std::string& folder, const std::string& name) {
+  if (Error err = calls.removeName(folder + kSwapJournalName, kSwapJournalName)) return err;
+  return calls.syncFolder(folder, name);
+}
+
 Error writeJournals(SwapCalls& calls, const SwapSet& set, SwapProgress* progress) {
   for (std::size_t i = 0; i < set.folders.size(); ++i) {
-    const SwapFolder& folder = set.folders[i];
     if (calls.stopWanted()) return stopped();
     ++progress->journals;
-    if (Error err =
-            calls.writeJournal(folder.path + kSwapJournalName, journalText(journalOf(set, i)))) {
-      return err;
-    }
-    if (Error err = calls.syncFolder(folder.path, folder.names.front())) return err;
+    if (Error err = writeJournalOf(calls, set, i)) return err;
   }
   return {};
 }
@@ -107,16 +118,14 @@ Error removeJournals(SwapCalls& calls, const std::vector<SwapFolder>& folders,
   // The first folder's journal first, on the disk before the others go:
   // its removal is the one moment the whole set stands.
   for (const SwapFolder& folder : folders) {
-    if (Error err = calls.removeName(folder.path + kSwapJournalName, kSwapJournalName)) return err;
-    if (Error err = calls.syncFolder(folder.path, folder.names.front())) return err;
+    if (Error err = removeJournalOf(calls, folder.path, folder.names.front())) return err;
   }
   return {};
 }
 
 /// The set of `folder` stands: its journal goes, and the old files with it.
 Error finishFolder(SwapCalls& calls, const std::string& folder, const Journal& journal) {
-  if (Error err = calls.removeName(folder + kSwapJournalName, kSwapJournalName)) return err;
-  if (Error err = calls.syncFolder(folder, kSwapJournalName)) return err;
+  if (Error err = removeJournalOf(calls, folder, kSwapJournalName)) return err;
   for (const JournalEntry& entry : journal.entries) {
     if (Error err = calls.removeName(folder + entry.temporary, folder + entry.file)) return err;
     if (entry.backup.empty()) continue;
@@ -152,7 +161,7 @@ Error readJournalOf(SwapCalls& calls, const std::string& folder, const JournalSc
   return {};
 }
 
-/// Gives one output back; false when it keeps both copies (in `*kept`).
+/// Gives one output back, or puts it in `*keptBoth` when it keeps both copies.
 Error giveBackEntry(SwapCalls& calls, const std::string& folder, const JournalEntry& entry,
                     const std::string& name, std::vector<KeptBoth>* keptBoth) {
   const std::string file = folder + entry.file;
@@ -171,11 +180,11 @@ Error giveBackEntry(SwapCalls& calls, const std::string& folder, const JournalEn
   }
   if (calls.exists(temporary) && calls.exists(file) && !calls.sameFile(file, backup)) {
     // The temporary never took the name, yet another file has it now.
-    keptBoth->push_back({name, folder + entry.backup, ""});
+    keptBoth->push_back({name, backup, ""});
     return {};
   }
   if (Error err = calls.giveBackOld(backup, file, name)) {
-    keptBoth->push_back({name, folder + entry.backup, err.message()});
+    keptBoth->push_back({name, backup, err.message()});
   }
   return {};
 }
@@ -221,8 +230,7 @@ Error giveBackFolder(SwapCalls& calls, const std::string& folder,
   // temporaries left by a cut after this point are leftovers, and so is a
   // name that cannot be removed now (on Windows, the second name of a file
   // another program holds open), for the sweep of a later run.
-  if (Error err = calls.removeName(folder + kSwapJournalName, kSwapJournalName)) return err;
-  if (Error err = calls.syncFolder(folder, name)) return err;
+  if (Error err = removeJournalOf(calls, folder, name)) return err;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     [[maybe_unused]] Error ignored = calls.removeName(folder + entries[i].temporary, names[i]);
     // Still there only when it was a second name of the file given back.
@@ -240,12 +248,7 @@ Error giveBackSet(SwapCalls& calls, const SwapSet& set, const SwapProgress& prog
   // new set standing everywhere.
   if (progress.removing) {
     for (std::size_t i = set.folders.size(); i-- > 0;) {
-      const SwapFolder& folder = set.folders[i];
-      if (Error err =
-              calls.writeJournal(folder.path + kSwapJournalName, journalText(journalOf(set, i)))) {
-        return err;
-      }
-      if (Error err = calls.syncFolder(folder.path, folder.names.front())) return err;
+      if (Error err = writeJournalOf(calls, set, i)) return err;
     }
   }
   Error first;
@@ -266,8 +269,7 @@ Error recoverFolder(SwapCalls& calls, const std::string& folder, const JournalSc
   if (Error err = readJournalOf(calls, folder, scopeOf, &journal, &cutShort)) return err;
   if (cutShort) {
     // Cut short while it was written: nothing had been changed under it.
-    if (Error err = calls.removeName(folder + kSwapJournalName, kSwapJournalName)) return err;
-    if (Error err = calls.syncFolder(folder, kSwapJournalName)) return err;
+    if (Error err = removeJournalOf(calls, folder, kSwapJournalName)) return err;
     *found = EarlierRun::kCutShort;
     return {};
   }

@@ -110,8 +110,11 @@ int renameRetrying(const char* from, const char* to) {
   return result;
 }
 
-Error syncPath(const std::string& path, int flags, const std::string& name, bool wholeFileSystem) {
-  const int fd = openRetrying(path.c_str(), flags | O_CLOEXEC);
+/// Syncs the entries of `folder`, or with `wholeFileSystem` every file of
+/// the file system that holds it.
+Error syncFolderOrFileSystem(const std::string& folder, const std::string& name,
+                             bool wholeFileSystem) {
+  const int fd = openRetrying(folderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Error::system("sync", name, errno);
   const int result = wholeFileSystem ? ::syncfs(fd) : ::fsync(fd);
   const int err = errno;
@@ -287,11 +290,11 @@ Error removeName(const std::string& path, const std::string& name) {
 void removeNameNow(const char* path) noexcept { ::unlink(path); }
 
 Error syncFileSystemOf(const std::string& folder, const std::string& name) {
-  return syncPath(folderPath(folder), O_RDONLY | O_DIRECTORY, name, true);
+  return syncFolderOrFileSystem(folder, name, true);
 }
 
 Error syncFolder(const std::string& folder, const std::string& name) {
-  return syncPath(folderPath(folder), O_RDONLY | O_DIRECTORY, name, false);
+  return syncFolderOrFileSystem(folder, name, false);
 }
 
 Error writeDurableFile(const std::string& path, const std::string& bytes, const std::string& name) {

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string_view>
 
 #include "process/fatalsignals_posix.h"
 #include "process/signals.h"
+#include "process/standardstreams.h"
 #include "process/stopline.h"
 
 namespace rxsplit {
@@ -27,15 +29,6 @@ bool (*volatile gToFinish)() noexcept = nullptr;
 // handler can call nothing that reads the time zone.
 volatile std::int64_t gUtcOffset = 0;
 
-void writeAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(STDERR_FILENO, data, size);
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void tellStop(int signal) noexcept {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -44,8 +37,8 @@ void tellStop(int signal) noexcept {
   const std::size_t size = formatStopLine(static_cast<std::int64_t>(now.tv_sec) + gUtcOffset,
                                           toFinish != nullptr && toFinish(), line);
   termios mode{};
-  if (signal == SIGINT && tcgetattr(STDERR_FILENO, &mode) == 0) writeAll("\r", 1);
-  writeAll(line, size);
+  if (signal == SIGINT && tcgetattr(STDERR_FILENO, &mode) == 0) writeStandardError("\r");
+  writeStandardError(std::string_view(line, size));
 }
 
 void ignoreSignal(int signal) {

@@ -12,6 +12,7 @@ void writeLineEndsAsTheyAre();
 /// Writes `text` to standard error whole, in one write where the system
 /// takes it at once. A standard error that cannot be written is let be:
 /// there is nowhere left to say so.
+/// Async-signal-safe on POSIX, where the handler of a fatal signal uses it.
 void writeStandardError(std::string_view text);
 
 }  // namespace rxsplit
